@@ -412,18 +412,22 @@ void run_program(quorbar_parameters& p, std::string_view program, const std::vec
                  bool console, std::string_view setting) {
   const auto argv = launch_argv(p, program, arguments, console);
   if (argv.empty()) return;
-  // A program that fails at once is named as one that does not start.
-  const auto r = kit::front_end::launch_program(argv);
-  if (r.started && !r.failed) return;
+  // A program that fails at once, or later (told from the window's loop when
+  // it is reaped), is named as one that does not start, with its setting.
   const bool by_prefix = console && !os::split_command_line(p.console_prefix).empty();
-  std::string text = r.failed ? kit::front_end::failed_at_once_text(argv[0], r.exit_code)
-                              : kit::front_end::not_installed_text(argv[0], r.error);
+  std::string where;
   if (by_prefix)
-    text += "\nIt is the terminal of the setting \"Prefix\" (" + trim(p.console_prefix) + ")";
+    where = "\nIt is the terminal of the setting \"Prefix\" (" + trim(p.console_prefix) + ")";
   else if (!setting.empty())
-    text += "\nIt is named by the setting \"" + std::string(setting) + "\" (" + trim(program) + ")";
-  if ((by_prefix || !setting.empty()) && !p.settings_path.empty()) text += " of " + p.settings_path;
-  error_message(text);
+    where = "\nIt is named by the setting \"" + std::string(setting) + "\" (" + trim(program) + ")";
+  if ((by_prefix || !setting.empty()) && !p.settings_path.empty()) where += " of " + p.settings_path;
+  const auto r = kit::front_end::launch_program(argv, {}, false, [program = argv[0], where](int exit_code) {
+    error_message(kit::front_end::failed_late_text(program, exit_code) + where);
+  });
+  if (r.started && !r.failed) return;
+  error_message((r.failed ? kit::front_end::failed_at_once_text(argv[0], r.exit_code)
+                          : kit::front_end::not_installed_text(argv[0], r.error)) +
+                where);
 }
 
 void prog_editor(quorbar_parameters& p, const std::string& file) {

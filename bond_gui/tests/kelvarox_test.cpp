@@ -18,6 +18,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "kit/tests/temp_folder.h"
 
 namespace kp = kelvaro_procedures;
 namespace gui = kit::gui;
@@ -489,11 +490,13 @@ TEST_F(kelvarox, run_saves_starts_kelvaro_with_the_code_and_shows_the_bvs_file) 
         EXPECT_EQ(gui::status_text(0, 1), "");
         EXPECT_FALSE(gui::dialog_loaded(kp::dlg_running));
       })
-      .command(kp::cmd_new)  // ignored while the editor is open, as is a close of the main window
-      .close(0)
-      .then([] { EXPECT_EQ(gui::windows().size(), 2u); })
+      .command(kp::cmd_new)  // the main window works while the valences are open
+      .then([] {
+        EXPECT_EQ(gui::get_text(D, kp::fld_code), "");
+        EXPECT_EQ(gui::windows().size(), 2u);
+      })
       .close(1)
-      .then([] { EXPECT_EQ(gui::get_text(D, kp::fld_code), "ab12"); })
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
       .close(0);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(s.done());
@@ -534,6 +537,61 @@ TEST_F(kelvarox, a_stopped_run_puts_every_result_file_back) {
     EXPECT_EQ(slurp(dir / "ab12.bvs"), "last valences\n");
     EXPECT_EQ(slurp(dir / "ab12_sum.bvs"), "last summary\n");
     EXPECT_FALSE(fs::exists(dir / "Talv_Restraints.tpcr"));
+  }
+}
+
+// A stop whose put-back meets a full disk (a 1 MB file system the stopped run
+// filled; without the right to mount one, a file-size limit) or the folder
+// remounted read-only during the run: the stopped run's output is never shown
+// as the result; every earlier file comes back whole, or a box names those
+// that could not, why, and where the earlier copies are kept.
+TEST_F(kelvarox, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_valences) {
+  const std::string valences(200000, 'V');
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "remounted read-only" : "filled");
+    kit_test::full_disk disk(dir.string());
+    if (read_only && !disk.mounted()) {
+      std::printf("no right to mount a file system here: the read-only case not tried\n");
+      continue;
+    }
+    const fs::path d = disk.folder();
+    fs::current_path(d);
+    kit_test::write_file((d / "ab12.bvs").string(), valences);
+    kit_test::write_file((d / "ab12_sum.bvs").string(), "last summary\n");
+    s.program("kelvaro", [&](const std::vector<std::string>&, const std::string& at) {
+      kit_test::write_file((fs::path(at) / "ab12_sum.bvs").string(), "cut");
+      disk.fill((fs::path(at) / "ab12.bvs").string());
+      if (read_only) EXPECT_TRUE(disk.freeze());
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+      return 0;
+    });
+    type_job("ab12");
+    s.command(kp::cmd_run).button(kp::dlg_running, 2).in_work();
+    if (read_only)
+      s.answer(1, "kelvaro was stopped, but not every file is as it was before the run:");
+    else
+      s.answer(1, "The file ab12.bvs was not written by this run (kelvaro was stopped)");
+    s.then([&] {
+       disk.release();
+       EXPECT_EQ(gui::windows().size(), 1u);  // no valences shown
+     }).close(0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    if (read_only) {
+      const std::string& text = s.boxes().back().request.text;
+      for (const char* f : {"ab12.bvs", "ab12_sum.bvs"})
+        EXPECT_NE(text.find(std::string(f) + ": the earlier file could not be put back (Read-only file system); it is kept as " +
+                            (d / f).string() + ".kept"),
+                  std::string::npos)
+            << text;
+      EXPECT_TRUE(kit_test::read_file((d / "ab12.bvs.kept").string()) == valences);
+      EXPECT_EQ(kit_test::read_file((d / "ab12_sum.bvs.kept").string()), "last summary\n");
+    } else {
+      EXPECT_TRUE(kit_test::read_file((d / "ab12.bvs").string()) == valences);
+      EXPECT_EQ(kit_test::read_file((d / "ab12_sum.bvs").string()), "last summary\n");
+      EXPECT_FALSE(fs::exists(d / "ab12.bvs.kept"));
+    }
+    fs::current_path(dir);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "kit/tests/temp_folder.h"
 
 namespace ip = irvanta_procedures;
 namespace gui = kit::gui;
@@ -382,9 +383,13 @@ TEST_F(irvantex, run_saves_starts_irvanta_on_the_smb_by_name_and_shows_the_listi
         EXPECT_NE(w->view.text.find("listing of this run"), std::string::npos);
         EXPECT_EQ(gui::window(0)->cursor, gui::cursor_shape::arrow);
       })
-      .command(ip::cmd_new)  // ignored while the editor is open
+      .command(ip::cmd_new)  // the main window works while the listing is open
+      .then([] {
+        EXPECT_EQ(gui::get_text(D, ip::fld_code), "");
+        EXPECT_EQ(gui::windows().size(), 2u);
+      })
       .close(1)
-      .then([] { EXPECT_EQ(gui::get_text(D, ip::fld_code), "ex"); })
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
       .close(0);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(s.done());
@@ -439,6 +444,61 @@ TEST_F(irvantex, a_stopped_run_puts_every_result_file_back) {
       std::ifstream in(dir / name, std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << name;
     }
+  }
+}
+
+// A stop whose put-back meets a full disk (a 1 MB file system the stopped run
+// filled; without the right to mount one, a file-size limit) or the folder
+// remounted read-only during the run: the stopped run's output is never shown
+// as the result; every earlier file comes back whole, or a box names those
+// that could not, why, and where the earlier copies are kept.
+TEST_F(irvantex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_listing) {
+  const std::string listing(200000, 'L');
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "remounted read-only" : "filled");
+    kit_test::full_disk disk(dir.string());
+    if (read_only && !disk.mounted()) {
+      std::printf("no right to mount a file system here: the read-only case not tried\n");
+      continue;
+    }
+    const fs::path d = disk.folder();
+    fs::current_path(d);
+    kit_test::write_file((d / "ex.ivrs").string(), listing);
+    kit_test::write_file((d / "ex.zqp").string(), "last block\n");
+    s.program("irvanta", [&](const std::vector<std::string>&, const std::string& at) {
+      disk.fill((fs::path(at) / "ex.ivrs").string());
+      kit_test::write_file((fs::path(at) / "ex.zqp").string(), "15 bytes block\n");
+      if (read_only) EXPECT_TRUE(disk.freeze());
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+      return 0;
+    });
+    type_input("ex");
+    s.command(ip::cmd_run).button(kit::front_end::running_box, 2).in_work();
+    if (read_only)
+      s.answer(1, "irvanta was stopped, but not every file is as it was before the run:");
+    else
+      s.answer(1, "The file ex.ivrs was not written by this run (irvanta was stopped)");
+    s.then([&] {
+       disk.release();
+       EXPECT_EQ(gui::windows().size(), 1u);  // no listing shown
+     }).close(0);
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    if (read_only) {
+      const std::string& text = s.boxes().back().request.text;
+      for (const char* f : {"ex.ivrs", "ex.zqp"})
+        EXPECT_NE(text.find(std::string(f) + ": the earlier file could not be put back (Read-only file system); it is kept as " +
+                            (d / f).string() + ".kept"),
+                  std::string::npos)
+            << text;
+      EXPECT_TRUE(kit_test::read_file((d / "ex.ivrs.kept").string()) == listing);
+      EXPECT_EQ(kit_test::read_file((d / "ex.zqp.kept").string()), "last block\n");
+    } else {
+      EXPECT_TRUE(kit_test::read_file((d / "ex.ivrs").string()) == listing);
+      EXPECT_EQ(kit_test::read_file((d / "ex.zqp").string()), "last block\n");
+      EXPECT_FALSE(fs::exists(d / "ex.ivrs.kept"));
+    }
+    fs::current_path(dir);
   }
 }
 

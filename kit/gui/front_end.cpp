@@ -1,10 +1,15 @@
 // front_end: console runs, result files and unsaved changes of the front ends.
 #include "kit/gui/front_end.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
@@ -55,13 +60,25 @@ std::string not_installed_text(const std::string& program, const std::string& re
   return t;
 }
 
-launch_result launch_program(const std::vector<std::string>& argv, const std::string& dir, bool empty_input) {
+launch_result launch_program(const std::vector<std::string>& argv, const std::string& dir, bool empty_input,
+                             std::function<void(int exit_code)> late_failure) {
   launch_result l;
   if (argv.empty() || argv[0].empty()) return l;
   os::start_options o;
   o.dir = dir;
   o.empty_input = empty_input;
   o.watch_ms = 500;
+  // Told when it is reaped, from the event loop. A signal then is the person's
+  // or the system's end of a program that ran, no failure to start.
+  o.on_end = [program = argv[0], late_failure = std::move(late_failure)](int exit_code) {
+    if (exit_code <= 0) return;
+    if (late_failure) {
+      late_failure(exit_code);
+      return;
+    }
+    const gui::window_rec* w = gui::window(0);
+    box(failed_late_text(program, exit_code), w ? w->spec.title : std::string(), gui::box_icon::exclamation);
+  };
   const os::start_result r = os::start(argv, o);
   l.started = r.started;
   l.error = r.error;
@@ -76,19 +93,36 @@ std::string failed_at_once_text(const std::string& program, int exit_code) {
                         : " ended at once with exit status " + std::to_string(exit_code));
 }
 
+std::string failed_late_text(const std::string& program, int exit_code) {
+  return "The program " + base_name(program) + " failed: it ended with exit status " + std::to_string(exit_code);
+}
+
 std::string running_text(const std::string& program, long seconds) {
   return "Running " + base_name(program) + ": " + std::to_string(seconds) + " s";
 }
 
 namespace {
 
-// A result file as it stood before a run, to put back when the run is stopped.
+// A result file as it stood before a run, to put back when the run is
+// stopped: copied beside itself, so that a stop renames the copy back (no
+// free space needed, whatever the stopped run left of it); its bytes held
+// instead when no copy could be made there.
 struct kept_file {
   std::string path;
   bool existed = false;
-  std::string bytes;
+  std::string copy;        // the copy beside it; "" none
+  std::string copy_error;  // why none could be made
+  std::string bytes;       // without a copy
   std::filesystem::file_time_type time{};
 };
+
+std::string reason_of(const std::error_code& ec) { return ec ? ec.message() : std::string("unknown error"); }
+
+std::string whole_path(const std::string& p) {
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::absolute(p, ec);
+  return ec ? p : a.lexically_normal().string();
+}
 
 std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
   namespace fs = std::filesystem;
@@ -98,27 +132,74 @@ std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
     k.path = p;
     std::error_code ec;
     if (fs::is_regular_file(p, ec)) {
-      std::ifstream f(p, std::ios::binary);
-      k.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-      k.existed = static_cast<bool>(f) || f.eof();
+      k.existed = true;
       k.time = fs::last_write_time(p, ec);
+      // A name of its own: a copy left by an earlier session stays.
+      for (int n = 1; n < 100 && k.copy.empty(); ++n) {
+        const std::string c = p + ".kept" + (n == 1 ? std::string() : std::to_string(n));
+        std::error_code e;
+        if (fs::exists(fs::symlink_status(c, e))) continue;
+        if (fs::copy_file(p, c, fs::copy_options::none, e) && !e) {
+          fs::last_write_time(c, k.time, e);
+          k.copy = c;
+        } else {
+          k.copy_error = reason_of(e);
+          fs::remove(c, e);
+          break;
+        }
+      }
+      if (k.copy.empty()) {
+        if (k.copy_error.empty()) k.copy_error = "no free name for a copy";
+        std::ifstream f(p, std::ios::binary);
+        k.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+      }
     }
     kept.push_back(std::move(k));
   }
   return kept;
 }
 
-// Writes each back (a temporary renamed over it), with its old time.
-void put_back(const std::vector<kept_file>& kept) {
+// A run that was not stopped keeps what it wrote: the copies go.
+void drop_copies(const std::vector<kept_file>& kept) {
+  for (const kept_file& k : kept)
+    if (!k.copy.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(k.copy, ec);
+    }
+}
+
+// Puts each back as it stood (its copy renamed over it, or its bytes written
+// back, with its old time); a file the run began is removed. The files that
+// could not be, with the reason and where the earlier one is kept.
+std::vector<unrestored_file> put_back(const std::vector<kept_file>& kept) {
   namespace fs = std::filesystem;
+  std::vector<unrestored_file> left;
   for (const kept_file& k : kept) {
     std::error_code ec;
     if (!k.existed) {
-      fs::remove(k.path, ec);
+      if (fs::exists(fs::symlink_status(k.path, ec)) && !fs::remove(k.path, ec))
+        left.push_back({k.path, false, reason_of(ec), ""});
       continue;
     }
-    if (os::replace_file(k.path, k.bytes)) fs::last_write_time(k.path, k.time, ec);
+    if (!k.copy.empty()) {
+      fs::rename(k.copy, k.path, ec);
+      if (ec) left.push_back({k.path, true, reason_of(ec), whole_path(k.copy)});
+      continue;
+    }
+    std::string reason;
+    if (os::replace_file(k.path, k.bytes, reason)) {
+      fs::last_write_time(k.path, k.time, ec);
+      continue;
+    }
+    // Kept where there is room: the temporary folder.
+    unrestored_file u{k.path, true, reason, ""};
+    const fs::path tmp = fs::temp_directory_path(ec);
+    const std::string there =
+        (tmp / (fs::path(k.path).filename().string() + ".kept-" + std::to_string(::getpid()))).string();
+    if (!ec && os::replace_file(there, k.bytes)) u.kept = there;
+    left.push_back(std::move(u));
   }
+  return left;
 }
 
 void open_running_box(const run_request& request) {
@@ -173,15 +254,41 @@ run_result run_console_program(const run_request& request) {
   gui::set_stop_box(box_before);
   if (request.box == 0) gui::unload_dialog(running_box);
   r.stopped = s.stopped;
+  r.ended_before_stop = s.started && !s.stopped && gui::stop_requested();
   gui::clear_stop();
   if (has_window && gui::window_exists(request.window)) gui::set_cursor(request.window, before);
-  if (r.stopped) put_back(kept);
+  if (r.stopped)
+    r.not_put_back = put_back(kept);
+  else
+    drop_copies(kept);
   r.started = s.started;
   r.exit_code = s.exit_code;
   r.error = s.error;
   if (!r.started && !request.own_start_box)
     box(not_installed_text(request.argv[0], r.error), request.box_title, gui::box_icon::stop);
+  if (!r.not_put_back.empty()) box(unrestored_text(request.argv[0], r.not_put_back), request.box_title, gui::box_icon::stop);
+  if (r.ended_before_stop)
+    box(ended_before_stop_text(request.argv[0], r.exit_code), request.box_title, gui::box_icon::information);
   return r;
+}
+
+std::string unrestored_text(const std::string& program, const std::vector<unrestored_file>& files) {
+  std::string t = base_name(program) + " was stopped, but not every file is as it was before the run:";
+  for (const unrestored_file& f : files) {
+    t += "\n" + base_name(f.file) + ": ";
+    if (!f.earlier)
+      t += "the file of the stopped run could not be removed (" + f.reason + ")";
+    else if (!f.kept.empty())
+      t += "the earlier file could not be put back (" + f.reason + "); it is kept as " + f.kept;
+    else
+      t += "the earlier file could not be put back (" + f.reason + ") and no copy of it could be kept";
+  }
+  return t;
+}
+
+std::string ended_before_stop_text(const std::string& program, int exit_code) {
+  return base_name(program) + " had ended before the stop (exit status " + std::to_string(exit_code) +
+         "): its results are kept";
 }
 
 file_mark mark_file(const std::string& path) {
@@ -214,7 +321,10 @@ std::string not_written_text(const std::string& file, const std::string& program
 bool written_by_run(const file_mark& before, const run_result& result, const std::string& program,
                     const std::string& box_title) {
   if (!result.started) return false;  // its box is shown already
-  if (rewritten(before)) return true;
+  if (result.stopped)
+    for (const unrestored_file& f : result.not_put_back)
+      if (f.file == before.path) return false;  // named in the stop's box
+  if (!result.stopped && rewritten(before)) return true;
   box(not_written_text(before.path, program, result.exit_code), box_title, gui::box_icon::exclamation);
   return false;
 }
@@ -266,6 +376,14 @@ bool view_file(const std::string& title, const std::string& file) {
   if (!os::file_exists(file)) return false;
   gui::window_spec spec;
   spec.title = title;
+  // The file's earlier window, still open: replaced, so the view shows it as it is now.
+  static std::map<std::string, int> shown;
+  if (auto it = shown.find(file); it != shown.end()) {
+    // Still that window (its number may have gone to another since).
+    const gui::window_rec* w = gui::window(it->second);
+    if (w && gui::closes_on_request(it->second) && w->view.file == file) gui::close_window(it->second);
+    shown.erase(it);
+  }
   const int child = gui::open_child(spec);
   if (child < 0) return true;  // no window to show it in: nothing to say of the file
   gui::text_view v;
@@ -275,11 +393,8 @@ bool view_file(const std::string& title, const std::string& file) {
     gui::close_window(child);
     return false;
   }
-  for (;;) {
-    const gui::msg m = gui::wait_message();
-    if ((m.source == child && m.kind == gui::msg_kind::close_request) || !gui::window_exists(child)) break;
-  }
-  gui::close_window(child);
+  gui::close_on_request(child);
+  shown[file] = child;
   return true;
 }
 

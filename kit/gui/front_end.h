@@ -19,6 +19,7 @@
 // status, so an old file is never taken for the new result.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,20 +38,40 @@ struct run_request {
   bool own_start_box = false;     // a program that does not start: the caller says so in its own words (no kit box)
   std::string output;             // a file for what the program writes on its standard output and error ("" none)
 };
+// A result file a stop could not put back as it stood before the run.
+struct unrestored_file {
+  std::string file;    // the result file, as the request named it
+  bool earlier = true;  // it existed before the run (else: the stopped run's file is left)
+  std::string reason;  // the system's reason ("Read-only file system")
+  std::string kept;    // where the earlier file is kept (a whole path); "" when nowhere
+};
 struct run_result {
   bool started = false;
   int exit_code = -1;             // -1 when it was killed by a signal
   std::string error;              // why it did not start
   bool stopped = false;           // the user stopped it
+  // A stop asked for when the program had ended already: a finished run
+  // (stopped false), its results kept.
+  bool ended_before_stop = false;
+  std::vector<unrestored_file> not_put_back;  // after a stop: the files not as they were
 };
 // Starts the program and waits for its end (the window's cursor busy, then
 // restored). Meanwhile a box titled box_title says "Running <program>: <n> s"
 // with a Stop button; Stop, or Yes to the close box's "Stop the running
 // calculation?", ends the program, waits for it, and puts the result files
-// back as they stood before the run (those it had not, removed). When it does
-// not start: the box "<program> is not installed or cannot be started:
-// <reason>" and started = false.
+// back as they stood before the run (those it had not, removed). The earlier
+// files are copied beside themselves before the run ("<file>.kept") and
+// renamed back by a stop, so a stopped run that filled the disk cannot keep
+// them from coming back; a file that cannot be put back (a folder made
+// read-only meanwhile) is named in a box with the reason and the place of its
+// earlier copy (unrestored_text), and listed in not_put_back. A program that
+// had ended when the stop was asked is a finished run: the box says so
+// (ended_before_stop_text) and its results stay. When it does not start: the
+// box "<program> is not installed or cannot be started: <reason>" and
+// started = false.
 run_result run_console_program(const run_request& request);
+std::string unrestored_text(const std::string& program, const std::vector<unrestored_file>& files);
+std::string ended_before_stop_text(const std::string& program, int exit_code);
 // The dialog of that box (a label 1001 and the Stop button 2), and its text.
 constexpr int running_box = 32700;
 std::string running_text(const std::string& program, long seconds);
@@ -63,6 +84,10 @@ std::string not_installed_text(const std::string& program, const std::string& re
 // (failed, with its exit_code; -1 when a signal ended it). started = false,
 // with the reason in error, when it could not be started. empty_input: its
 // standard input at its end at once. No box: the caller names its own setting.
+// One that fails later (ends with a status other than 0 after the watch; a
+// desktop opener that finds no program may take seconds) is told from the
+// event loop, when it is reaped: to late_failure with its exit status, or
+// without one in the box failed_late_text titled as the main window.
 struct launch_result {
   bool started = false;
   bool failed = false;
@@ -70,10 +95,12 @@ struct launch_result {
   std::string error;
 };
 launch_result launch_program(const std::vector<std::string>& argv, const std::string& dir = {},
-                             bool empty_input = false);
+                             bool empty_input = false, std::function<void(int exit_code)> late_failure = {});
 // "The program <program> ended at once with exit status <n>" (the program's own
 // name, without its folder; "was ended at once by a signal" for -1).
 std::string failed_at_once_text(const std::string& program, int exit_code);
+// "The program <program> failed: it ended with exit status <n>".
+std::string failed_late_text(const std::string& program, int exit_code);
 
 // A file as it stood before a run: whether it existed, its size, its time of
 // last change (to the file system's resolution) and a digest of its bytes.
@@ -89,16 +116,18 @@ file_mark mark_file(const std::string& path);
 bool rewritten(const file_mark& before);
 // After a run: true when the run wrote the file; else the box "The file <name>
 // was not written by this run (<program> ended with exit status <n>)" (or "was
-// stopped" for a program killed by a signal) and false.
+// stopped" for a program killed by a signal) and false. A stopped run wrote
+// no result: false, and no second box for a file its stop could not put back.
 bool written_by_run(const file_mark& before, const run_result& result, const std::string& program,
                     const std::string& box_title);
 std::string not_written_text(const std::string& file, const std::string& program, int exit_code);
 
-// A file shown read-only in a child window of that title, in the viewer's own
-// loop (the other windows do not react meanwhile) until the user closes it.
-// False, with nothing left open, when the file does not exist or cannot be
-// read: the caller says so in its own words. (When no child window can be
-// opened nothing is shown, and the answer is true.)
+// A file shown read-only in a child window of that title, which stays open
+// beside the program's other windows (they go on working) until the user
+// closes it; the kit closes it then (gui::close_on_request). A file shown
+// again replaces its earlier window. False, with nothing left open, when the
+// file does not exist or cannot be read: the caller says so in its own words.
+// (When no child window can be opened nothing is shown, and the answer is true.)
 bool view_file(const std::string& title, const std::string& file);
 
 // UNSAVED CHANGES

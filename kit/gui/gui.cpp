@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "base/fortran_format.h"  // ffmt: reals written into fields with their edit descriptor
@@ -43,6 +44,7 @@ struct state {
   bool asking_stop = false;   // the stop question is open
   int stop_box = 0;           // a dialog whose buttons stop the work
   bool waiting = false;       // inside wait_message
+  std::set<int> self_closing; // windows the kit closes on their close request
 };
 
 state& st() {
@@ -245,6 +247,7 @@ void settle_work_queue(std::size_t mark, bool ask) {
                                      return true;
                                    }
                                    if (m.kind != msg_kind::close_request || !ask) return is_input(m.kind);
+                                   if (s.self_closing.count(m.source)) return false;  // no stop: closed when taken
                                    closing = true;
                                    return true;
                                  }),
@@ -274,6 +277,14 @@ void wait_hook(os::wait_phase phase) {
   }
   be().pump_paint();
   settle_work_queue(std::min(s.wait_mark, s.queue.size()), s.stop_box != 0);
+}
+
+// The close request of a window the kit closes itself: done here, and no
+// message for the program.
+bool closed_by_kit(const msg& m) {
+  if (m.kind != msg_kind::close_request || !st().self_closing.count(m.source)) return false;
+  close_window(m.source);
+  return true;
 }
 
 msg take() {
@@ -392,7 +403,14 @@ void post(const msg& m) {
 
 msg wait_message() {
   for (;;) {
-    if (!st().queue.empty()) return take();
+    // Programs started without waiting that have ended: reaped, and one that
+    // failed is told (a box) before the next message.
+    os::reap_ended();
+    if (!st().queue.empty()) {
+      const msg m = take();
+      if (!closed_by_kit(m)) return m;
+      continue;
+    }
     st().waiting = true;
     be().wait_events(true);
     st().waiting = false;
@@ -401,12 +419,22 @@ msg wait_message() {
 bool waiting_for_input() { return st().waiting; }
 
 std::optional<msg> poll_message() {
+  os::reap_ended();
   if (st().queue.empty()) be().wait_events(false);
-  if (st().queue.empty()) return std::nullopt;
-  return take();
+  while (!st().queue.empty()) {
+    const msg m = take();
+    if (!closed_by_kit(m)) return m;
+  }
+  return std::nullopt;
 }
 
+void close_on_request(int win) {
+  if (window_exists(win)) st().self_closing.insert(win);
+}
+bool closes_on_request(int win) { return st().self_closing.count(win) != 0; }
+
 void pump() {
+  os::reap_ended(false);
   const std::size_t mark = st().queue.size();
   be().pump_paint();
   settle_work_queue(mark, true);
@@ -485,8 +513,9 @@ void close_window(int win) {
   auto it = st().windows.find(win);
   if (it == st().windows.end()) return;
   // Closed while the program waits for a message (from outside its loop):
-  // its close request follows, so that a loop waiting on the window ends.
-  if (st().waiting) {
+  // its close request follows, so that a loop waiting on the window ends
+  // (none waits on a window the kit closes itself).
+  if (!st().self_closing.erase(win) && st().waiting) {
     msg m;
     m.kind = msg_kind::close_request;
     m.source = win;
@@ -1387,19 +1416,33 @@ void show_help(std::string_view path) {
   }
   be().show_help(p);
 }
-bool start_help_viewer(const std::string& program, const std::string& page) {
-  os::start_options o;
-  o.watch_ms = 500;
-  const os::start_result r = os::start({program, page}, o);
-  if (r.started && !(r.ended && r.exit_code != 0)) return true;
+namespace {
+void help_viewer_failed(const std::string& text) {
   box_request b;
   b.icon = box_icon::exclamation;
   if (const window_rec* w = window(0)) b.title = w->spec.title;
-  b.text = !r.started ? "The help viewer " + program + " could not be started: " +
-                            (r.error.empty() ? std::string("it was not found") : r.error)
-                      : "The help viewer " + program + " could not show " + page + ": it ended with exit status " +
-                            std::to_string(r.exit_code);
+  b.text = text;
   message_box(b);
+}
+std::string help_viewer_ended_text(const std::string& program, const std::string& page, int exit_code) {
+  return "The help viewer " + program + " could not show " + page + ": it ended with exit status " +
+         std::to_string(exit_code);
+}
+}  // namespace
+
+bool start_help_viewer(const std::string& program, const std::string& page) {
+  os::start_options o;
+  o.watch_ms = 500;
+  // One that fails after the watch (a desktop opener looking for a viewer
+  // may take seconds) is named when it is reaped, from the event loop.
+  o.on_end = [program, page](int exit_code) {
+    if (exit_code > 0) help_viewer_failed(help_viewer_ended_text(program, page, exit_code));
+  };
+  const os::start_result r = os::start({program, page}, o);
+  if (r.started && !(r.ended && r.exit_code != 0)) return true;
+  help_viewer_failed(!r.started ? "The help viewer " + program + " could not be started: " +
+                                      (r.error.empty() ? std::string("it was not found") : r.error)
+                                : help_viewer_ended_text(program, page, r.exit_code));
   return false;
 }
 std::optional<lock_keys_state> lock_keys() { return be().lock_keys(); }

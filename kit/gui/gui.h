@@ -166,6 +166,10 @@ int open_child(const window_spec& spec);
 // outside its own loop) leaves its close request in the queue, so that a
 // loop waiting on that window ends.
 void close_window(int win);
+// The kit closes the window itself on its close request, which the program
+// never sees (a text shown for reading, on which no loop waits).
+void close_on_request(int win);
+bool closes_on_request(int win);
 bool window_exists(int win);
 const window_rec* window(int win);   // nullptr when not open
 std::vector<int> windows();          // open handles, root first

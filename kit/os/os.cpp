@@ -31,7 +31,13 @@ namespace {
 std::vector<std::string> g_args;
 process_runner g_runner;
 std::function<void(wait_phase)> g_wait_hook;
-std::vector<pid_t> g_unwaited;  // children started without waiting, reaped later
+// Children started without waiting, reaped later, and what to tell of their end.
+struct unwaited_child {
+  pid_t pid = 0;
+  std::function<void(int)> on_end;
+};
+std::vector<unwaited_child> g_unwaited;
+std::vector<std::pair<std::function<void(int)>, int>> g_ended;  // reaped, not yet told
 
 fs::path native(std::string_view p) { return fs::path(normal_path(p)); }
 
@@ -58,10 +64,14 @@ bool match_one(std::string_view p, std::string_view s) {
   return pi == p.size();
 }
 
-void reap_unwaited() {
-  std::erase_if(g_unwaited, [](pid_t pid) {
+int exit_status(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : -1; }
+
+std::size_t reap_unwaited() {
+  return std::erase_if(g_unwaited, [](unwaited_child& c) {
     int st = 0;
-    return waitpid(pid, &st, WNOHANG) != 0;  // ended (or no longer ours)
+    const pid_t w = waitpid(c.pid, &st, WNOHANG);
+    if (w == c.pid && c.on_end) g_ended.emplace_back(std::move(c.on_end), exit_status(st));
+    return w != 0;  // ended (or no longer ours)
   });
 }
 
@@ -162,13 +172,13 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
       const pid_t w = waitpid(pid, &st, WNOHANG);
       if (w == pid) {
         r.ended = true;
-        r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        r.exit_code = exit_status(st);
         return r;
       }
       if (w < 0 && errno != EINTR) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    g_unwaited.push_back(pid);
+    g_unwaited.push_back({pid, o.on_end});
     return r;
   }
   call_wait_hook(wait_phase::begin);
@@ -176,18 +186,26 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
     int st = 0;
     const pid_t w = waitpid(pid, &st, WNOHANG);
     if (w == pid) {
-      r.exit_code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      r.exit_code = exit_status(st);
       break;
     }
     if (w < 0 && errno != EINTR) break;  // lost the child: count it ended
+    reap_unwaited();                     // what was started before ends meanwhile
     call_wait_hook(wait_phase::tick);
     if (o.stop && o.stop()) {
+      // The program may have ended while the stop was asked for (the
+      // question open): then it is a finished run.
+      if (waitpid(pid, &st, WNOHANG) == pid) {
+        r.exit_code = exit_status(st);
+        break;
+      }
       end_child(pid, own_group);
       r.stopped = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  reap_unwaited();
   call_wait_hook(wait_phase::end);
   return r;
 }
@@ -395,6 +413,15 @@ start_result start(const std::vector<std::string>& argv, const start_options& op
 }
 start_result start_command(std::string_view line, const start_options& options) {
   return start(split_command_line(line), options);
+}
+int reap_ended(bool report) {
+  const int reaped = static_cast<int>(reap_unwaited());
+  if (report) {
+    auto ended = std::move(g_ended);
+    g_ended.clear();
+    for (auto& [tell, code] : ended) tell(code);
+  }
+  return reaped;
 }
 void set_process_runner(process_runner runner) { g_runner = std::move(runner); }
 void set_wait_hook(std::function<void(wait_phase)> hook) { g_wait_hook = std::move(hook); }

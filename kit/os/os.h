@@ -97,7 +97,9 @@ struct start_options {
   bool empty_input = false;  // standard input at its end at once (/dev/null): prompts
                              // and "press Enter" waits of a console program end at once
   // With wait: asked about every 100 ms; true ends the program (asked to end,
-  // then killed when it has not ended within 3 s) and waits for its end. Such
+  // then killed when it has not ended within 3 s) and waits for its end; a
+  // program that has ended meanwhile (while a question was asked) is a
+  // finished run, not stopped. Such
   // a program leads a process group of its own, and the stop ends every
   // process of that group: what it started ends with it.
   std::function<bool()> stop;
@@ -107,6 +109,10 @@ struct start_options {
   // Standard output and standard error into this file (made anew); "" keeps
   // the caller's. A front end that has no console shows what a failed run said.
   std::string output;
+  // Without wait: called from reap_ended with the exit status (-1 for a
+  // signal) of a program that ends after the call has returned (one that
+  // fails after the watch).
+  std::function<void(int exit_code)> on_end;
 };
 struct start_result {
   bool started = false;  // false: the program could not be started (see error)
@@ -119,6 +125,12 @@ struct start_result {
 // name (no separator) is looked for beside the running executable first, so the
 // suite's programs find each other where they are installed together, then on PATH.
 start_result start(const std::vector<std::string>& argv, const start_options& options = {});
+// Reaps the programs started without waiting that have ended (none is left a
+// zombie), then, with report, calls the on_end of each reaped so far (of this
+// call and of earlier ones without report). The number reaped by this call.
+// A wait for a program reaps them too; the GUI layer calls it from its event
+// loop.
+int reap_ended(bool report = true);
 // The folder of the running executable ("" when it cannot be told).
 std::string executable_dir();
 // Splits a command line into an argument vector: blanks separate arguments,

@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -49,6 +50,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
 #include "kit/qt/qt_text.h"
@@ -290,9 +292,12 @@ bool served_during_work(QWidget* w, QEvent* e) {
   for (QWidget* p = w; p; p = p->parentWidget())
     if (qobject_cast<QScrollBar*>(p)) return true;
   if (e->type() == QEvent::Wheel) {
-    // The wheel scrolls what scrolls; on a field it would change the value.
+    // The wheel scrolls what scrolls; on a field it would change the value,
+    // on a tab bar the page (also in a dialog that scrolls).
     for (QWidget* p = w; p; p = p->parentWidget()) {
-      if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSlider*>(p)) return false;
+      if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSlider*>(p) ||
+          qobject_cast<QTabBar*>(p))
+        return false;
       if (qobject_cast<QAbstractScrollArea*>(p)) return true;
     }
     return false;
@@ -464,6 +469,9 @@ class qt_backend : public gui::backend {
   std::map<int, std::unique_ptr<dialog_view>> views;
   std::map<int, QTimer*> timers;
   input_filter filter;
+  // Programs started without waiting are reaped within a quarter second of
+  // their end, and the kit's loop wakes to tell one that failed.
+  QTimer* reaper = nullptr;
 
   gui::size screen() override {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -473,6 +481,11 @@ class qt_backend : public gui::backend {
 
   void started() override {
     qApp->installEventFilter(&filter);
+    if (!reaper) {
+      reaper = new QTimer;
+      QObject::connect(reaper, &QTimer::timeout, [] { kit::os::reap_ended(false); });
+    }
+    reaper->start(250);
     // The program's icon on every window it opens (none: Qt's default).
     QPixmap icon;
     const auto& res = gui::resources();
@@ -482,6 +495,7 @@ class qt_backend : public gui::backend {
   }
 
   void stopping() override {
+    if (reaper) reaper->stop();
     for (auto& [id, t] : timers) delete t;
     timers.clear();
     const std::map<int, main_window*> all = std::move(windows);

@@ -2,8 +2,11 @@
 // options, the busy cursor, the box of a program that does not start), the mark
 // of a result file, and the unsaved-changes test of a dialog.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "kit/gui/script.h"
 #include "base/parallel_runner.h"
 #include "kit/os/os.h"
+#include "temp_folder.h"
 
 namespace gui = kit::gui;
 namespace fe = kit::front_end;
@@ -132,6 +136,228 @@ TEST_F(front_end, a_stopped_run_puts_the_earlier_result_files_back) {
     EXPECT_FALSE(gui::stop_requested());
     EXPECT_TRUE(kit::gui::queued().empty());  // the close request was the stop question's
   }
+}
+
+std::string read(const fs::path& p) { return kit_test::read_file(p.string()); }
+
+// The files a folder holds, by name.
+std::vector<std::string> names_in(const fs::path& d) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(d)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A stopped run that filled its disk (a small tmpfs; without the right to
+// mount one, a file-size limit) before the stop: every earlier file comes
+// back whole with its time, the one the run began goes, no copy is left,
+// no box beyond the one that says the listing was not written.
+TEST_F(front_end, a_stop_puts_back_the_earlier_files_when_the_stopped_run_filled_the_disk) {
+  gui::open_root({});
+  kit_test::full_disk disk(dir.string());
+  const fs::path d = disk.folder();
+  const fs::path out = d / "mnp.ivrs", blk = d / "mnp.zqp", fresh = d / "mnp.new";
+  const std::string earlier(200000, 'e');  // more than the limit lets be written
+  write(out, earlier);
+  write(blk, "earlier block\n");
+  const auto t = fs::last_write_time(out) - std::chrono::hours(2);
+  fs::last_write_time(out, t);
+  s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
+    EXPECT_GT(disk.fill(out.string()), 0);  // a limit stays for the put back
+    write(blk, "15 bytes block\n");
+    write(fresh, "x");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  s.button(fe::running_box, 2).in_work().answer(1, "The file mnp.ivrs was not written by this run (irvanta was stopped)");
+  const fe::file_mark before = fe::mark_file(out.string());
+  const fe::run_result r =
+      fe::run_console_program({{"irvanta", "mnp.smb"}, d.string(), 0, "Box", {out.string(), blk.string(), fresh.string()}});
+  const bool shown = fe::written_by_run(before, r, "irvanta", "Box");
+  disk.release();
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(r.not_put_back.empty());
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().size(), 1u);
+  EXPECT_TRUE(read(out) == earlier) << fs::file_size(out) << " bytes";
+  EXPECT_EQ(fs::last_write_time(out), t);
+  EXPECT_EQ(read(blk), "earlier block\n");
+  EXPECT_EQ(names_in(d), (std::vector<std::string>{"mnp.ivrs", "mnp.zqp"}));
+}
+
+// A stop that cannot put the files back: the folder remounted read-only
+// during the run (where the test may mount), or a folder left where the
+// listing was. The box says which files, why, and where the earlier one is
+// kept (its copy beside it, whole); the stopped run's listing is never
+// shown as the result, and no second box names it.
+TEST_F(front_end, a_stop_that_cannot_put_a_file_back_names_it_the_reason_and_the_kept_copy) {
+  gui::open_root({});
+  struct way {
+    const char* name;
+    bool mounts;
+    const char* reason;
+  };
+  for (const way& w : {way{"the folder remounted read-only", true, "Read-only file system"},
+                       way{"a folder left in the listing's place", false, "Is a directory"}}) {
+    SCOPED_TRACE(w.name);
+    script& t = s;
+    const std::size_t boxes_before = t.boxes().size();
+    kit_test::small_disk disk(1 << 20);
+    if (w.mounts && !disk.ok()) {
+      std::printf("no right to mount a file system here: %s not tried\n", w.name);
+      continue;
+    }
+    const fs::path d = w.mounts ? fs::path(disk.path()) : dir / "folder";
+    fs::create_directories(d);
+    const fs::path out = d / "p21n.out", fresh = d / "p21n.int";
+    write(out, "earlier listing\n");
+    t.program("sorvane", [&](const std::vector<std::string>&, const std::string&) {
+      if (w.mounts) {
+        write(out, "cut listi");
+        write(fresh, "cut");
+        EXPECT_TRUE(disk.read_only());
+      } else {
+        fs::remove(out);
+        fs::create_directories(out);
+        write(out / "inside", "x");
+      }
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+      return 0;
+    });
+    t.button(fe::running_box, 2).in_work().answer(1, "sorvane was stopped, but not every file is as it was before the run:");
+    const fe::file_mark before = fe::mark_file(out.string());
+    const fe::run_result r =
+        fe::run_console_program({{"sorvane", "p21n"}, d.string(), 0, "Box", {out.string(), fresh.string()}});
+    EXPECT_TRUE(r.stopped);
+    const std::string kept = (d / "p21n.out.kept").string();
+    ASSERT_FALSE(r.not_put_back.empty());
+    EXPECT_EQ(r.not_put_back[0].file, out.string());
+    EXPECT_TRUE(r.not_put_back[0].earlier);
+    EXPECT_EQ(r.not_put_back[0].reason, w.reason);
+    EXPECT_EQ(r.not_put_back[0].kept, kept);
+    EXPECT_EQ(read(kept), "earlier listing\n");
+    ASSERT_EQ(t.boxes().size(), boxes_before + 1);
+    const std::string& text = t.boxes().back().request.text;
+    EXPECT_EQ(t.boxes().back().request.title, "Box");
+    EXPECT_NE(text.find("p21n.out: the earlier file could not be put back (" + std::string(w.reason) +
+                        "); it is kept as " + kept),
+              std::string::npos)
+        << text;
+    if (w.mounts) {
+      ASSERT_EQ(r.not_put_back.size(), 2u);
+      EXPECT_FALSE(r.not_put_back[1].earlier);
+      EXPECT_NE(text.find("p21n.int: the file of the stopped run could not be removed (Read-only file system)"),
+                std::string::npos)
+          << text;
+    }
+    EXPECT_FALSE(fe::written_by_run(before, r, "sorvane", "Box"));  // no second box
+    EXPECT_EQ(t.boxes().size(), boxes_before + 1);
+    EXPECT_TRUE(t.done());
+    if (w.mounts) EXPECT_TRUE(disk.writable());
+  }
+}
+
+// A run that had ended when the user answered Yes to "Stop the running
+// calculation?": a finished run. Its files stay as it wrote them (no copy
+// left), and the box says it had ended.
+TEST_F(front_end, a_run_that_ended_while_the_stop_was_asked_is_a_finished_run) {
+  gui::open_root({});
+  const fs::path out = dir / "job.out";
+  write(out, "earlier listing\n");
+  // The outside program's end as the system tells it: it ended while the
+  // question was open, so the wait was not stopped.
+  kit::os::set_process_runner([&](const std::vector<std::string>&, const kit::os::start_options& o) {
+    kit::os::call_wait_hook(kit::os::wait_phase::begin);
+    write(out, "finished listing\n");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user closes, answers Yes
+    EXPECT_TRUE(o.stop());
+    kit::os::call_wait_hook(kit::os::wait_phase::end);
+    kit::os::start_result r;
+    r.started = true;
+    r.exit_code = 0;
+    return r;
+  });
+  s.close(0).in_work().answer(1, "Stop the running calculation?").answer(1, "tool had ended before the stop (exit status 0): its results are kept");
+  const fe::file_mark before = fe::mark_file(out.string());
+  const fe::run_result r = fe::run_console_program({{"tool", "job"}, dir.string(), 0, "Box", {out.string()}});
+  kit::os::set_process_runner({});
+  EXPECT_TRUE(s.done());
+  EXPECT_FALSE(r.stopped);
+  EXPECT_TRUE(r.ended_before_stop);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(read(out), "finished listing\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"job.out"}));
+  EXPECT_TRUE(fe::written_by_run(before, r, "tool", "Box"));
+  EXPECT_FALSE(gui::stop_requested());
+}
+
+// A text shown for reading leaves the program's own windows working: the
+// call returns with the window open, the user's commands reach the program
+// meanwhile, and the kit closes the window on its close box (the program
+// never sees that request). The same file shown again replaces its window.
+TEST_F(front_end, a_text_window_leaves_the_main_window_working) {
+  gui::window_spec root;
+  root.menu = 30001;
+  gui::open_root(root);
+  const fs::path f = dir / "job.out";
+  write(f, "listing\n");
+  EXPECT_TRUE(fe::view_file("Viewer", f.string()));
+  ASSERT_EQ(gui::windows().size(), 2u);
+  const int viewer = gui::windows()[1];
+  EXPECT_EQ(gui::window(viewer)->view.text, "listing\n");
+  write(f, "listing again\n");
+  EXPECT_TRUE(fe::view_file("Viewer", f.string()));
+  ASSERT_EQ(gui::windows().size(), 2u);
+  EXPECT_EQ(gui::window(gui::windows()[1])->view.text, "listing again\n");
+  s.command(40001).close(gui::windows()[1]).expose(0);
+  gui::msg m = gui::wait_message();
+  EXPECT_EQ(m.kind, gui::msg_kind::command);
+  EXPECT_EQ(m.v1, 40001);
+  EXPECT_EQ(gui::windows().size(), 2u);  // open while the command runs
+  m = gui::wait_message();
+  EXPECT_EQ(m.kind, gui::msg_kind::expose) << gui::describe(m);
+  EXPECT_EQ(gui::windows().size(), 1u);
+  EXPECT_FALSE(fe::view_file("Viewer", (dir / "none.out").string()));
+  EXPECT_EQ(gui::windows().size(), 1u);
+  // The closed window's number now shows another file: showing the first
+  // file again leaves that window open.
+  const fs::path other = dir / "job.sum";
+  write(other, "summary\n");
+  EXPECT_TRUE(fe::view_file("Viewer", other.string()));
+  EXPECT_TRUE(fe::view_file("Viewer", f.string()));
+  EXPECT_EQ(gui::windows().size(), 3u);
+}
+
+// A program started without waiting: watched for a moment, so that one that
+// fails at once is told with its exit status (no box: the caller names its
+// setting), one that ends well or goes on is no failure, and one that cannot
+// start gives the reason. Started in its folder, with its input as asked.
+TEST_F(front_end, a_launched_program_that_fails_at_once_is_told) {
+  s.program("fails", [](const std::vector<std::string>&, const std::string&) { return 3; });
+  s.program("ends", [](const std::vector<std::string>&, const std::string&) { return 0; });
+  const struct {
+    const char* program;
+    bool started, failed;
+    int exit_code;
+  } rows[] = {{"fails", true, true, 3}, {"ends", true, false, 0}, {"/opt/none/missing", false, false, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.program);
+    const fe::launch_result l = fe::launch_program({r.program, "page"}, dir.string(), true);
+    EXPECT_EQ(l.started, r.started);
+    EXPECT_EQ(l.failed, r.failed);
+    EXPECT_EQ(l.exit_code, r.exit_code);
+    EXPECT_EQ(l.error.empty(), r.started);
+    ASSERT_FALSE(s.starts().empty());
+    EXPECT_EQ(s.starts().back().dir, dir.string());
+    EXPECT_FALSE(s.starts().back().wait);
+    EXPECT_TRUE(s.starts().back().empty_input);
+  }
+  EXPECT_FALSE(fe::launch_program({}).started);
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(fe::failed_at_once_text("/usr/bin/xdg-open", 4), "The program xdg-open ended at once with exit status 4");
+  EXPECT_EQ(fe::failed_at_once_text("viewer", -1), "The program viewer was ended at once by a signal");
+  EXPECT_EQ(fe::failed_late_text("/usr/bin/xdg-open", 2), "The program xdg-open failed: it ended with exit status 2");
 }
 
 TEST_F(front_end, a_result_file_counts_as_written_only_when_it_changed) {

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "kit/os/os.h"
 #include "temp_folder.h"
@@ -194,6 +197,14 @@ TEST(kit_os, programs_start_from_an_argument_vector) {
   EXPECT_TRUE(fs::exists(d / "a;touch b"));
   EXPECT_FALSE(fs::exists(d / "b"));
   EXPECT_EQ(os::start({"false"}, o).exit_code, 1);
+  // A program named with "\" between its folders (a Windows habit) is found.
+  fs::create_directories(d / "sub");
+  write(d / "sub" / "mark.sh", "#!/bin/sh\necho ran > marked\n");
+  fs::permissions(d / "sub" / "mark.sh", fs::perms::owner_all);
+  r = os::start({d.string() + "\\sub\\mark.sh"}, o);
+  EXPECT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(fs::exists(d / "marked"));
 
   // The hook keeps being called while waiting: the program ends only when
   // the hook has been called twice.
@@ -209,8 +220,8 @@ TEST(kit_os, programs_start_from_an_argument_vector) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(let_go);
   EXPECT_GE(ticks, 2);
-  EXPECT_EQ(begins, 3);
-  EXPECT_EQ(ends, 3);
+  EXPECT_EQ(begins, 4);
+  EXPECT_EQ(ends, 4);
 
   r = os::start({"no-such-program-kit-test"}, o);
   EXPECT_FALSE(r.started);
@@ -414,6 +425,105 @@ TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
   fs::remove_all(dir);
 }
 
+// The user's stop asked while the program ends (the question open, the
+// answer after its end): a finished run with its own exit status.
+TEST(kit_os, a_program_that_ends_while_the_stop_is_asked_is_a_finished_run) {
+  const fs::path d = scratch("ended_meanwhile");
+  const gate held(d / "held");
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  int asked = 0;
+  o.stop = [&] {
+    ++asked;
+    if (!held.release()) return false;
+    const long pid = read_pid(d / "pid");
+    for (int i = 0; i < 60000 && kit_test::process_lives(pid); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;  // Yes, given when it had ended
+  };
+  const os::start_result r = os::start({"/bin/sh", "-c", "echo $$ > pid; cat held > /dev/null; exit 7"}, o);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(asked, 1);
+  fs::remove_all(d);
+}
+
+// A wait asks its stop only of a program it has not reaped yet (one that
+// has ended is done with: no stop, no signal to its number, which the system
+// may give to another process).
+TEST(kit_os, a_wait_asks_no_stop_of_a_program_it_has_reaped) {
+  const fs::path d = scratch("no_stop_after_end");
+  const gate held(d / "held");
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  bool released = false, asked_after_reap = false;
+  o.stop = [&] {
+    const long pid = fs::exists(d / "pid") ? read_pid(d / "pid") : 0;
+    if (pid > 0 && !fs::exists("/proc/" + std::to_string(pid))) asked_after_reap = true;
+    if (pid > 0 && !released) released = held.release();
+    return false;
+  };
+  const os::start_result r =
+      os::start({"/bin/sh", "-c", "echo $$ > pid.tmp; mv pid.tmp pid; cat held > /dev/null; exit 3"}, o);
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(asked_after_reap);
+  fs::remove_all(d);
+}
+
+// Programs started without waiting are reaped once they end, by the next
+// call of reap_ended or by any wait meanwhile: no zombie is left. Their
+// ends are told (on_end, with the exit status) only when asked for.
+TEST(kit_os, programs_started_without_waiting_are_reaped_when_they_end) {
+  const fs::path d = scratch("reaped");
+  std::vector<int> told;
+  std::vector<std::unique_ptr<gate>> gates;
+  for (int i = 0; i < 3; ++i) {
+    gates.push_back(std::make_unique<gate>(d / ("g" + std::to_string(i))));
+    os::start_options o;
+    o.on_end = [&told](int code) { told.push_back(code); };
+    ASSERT_TRUE(os::start({"/bin/sh", "-c", "cat " + gates.back()->path() + " > /dev/null; exit " + std::to_string(i + 2)}, o)
+                    .started);
+  }
+  EXPECT_EQ(os::reap_ended(), 0);  // running: kept for later
+  EXPECT_TRUE(told.empty());
+  for (const auto& g : gates) EXPECT_TRUE(g->release());
+  for (int i = 0; i < 60000 && kit_test::zombie_children().size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(kit_test::zombie_children().size(), 3u);
+  EXPECT_EQ(os::reap_ended(false), 3);
+  EXPECT_TRUE(kit_test::zombie_children().empty());
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(os::reap_ended(), 0);
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(os::reap_ended(), 0);
+  EXPECT_EQ(told.size(), 3u);  // told once
+  // One that ends during another's wait is reaped by that wait.
+  const gate last(d / "last");
+  os::start_options here;
+  here.dir = d.string();
+  ASSERT_TRUE(os::start({"/bin/sh", "-c", "echo $$ > lastpid.tmp; mv lastpid.tmp lastpid; exec cat " + last.path()}, here).started);
+  os::start_options w;
+  w.wait = true;
+  w.dir = d.string();
+  bool released = false;
+  w.stop = [&] {
+    if (!released) released = last.release();
+    const long pid = fs::exists(d / "lastpid") ? read_pid(d / "lastpid") : 0;
+    if (released && pid > 0 && !kit_test::process_lives(pid)) write(d / "go", "");  // ended, a zombie or reaped
+    return false;
+  };
+  const os::start_result r = os::start({"/bin/sh", "-c", "while [ ! -e go ]; do sleep 0.01; done"}, w);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(kit_test::zombie_children().empty());
+  fs::remove_all(d);
+}
+
 // A program started without waiting, watched for a moment: one that fails at
 // once says so with its exit status; one that goes on running has not ended.
 TEST(kit_os, a_watched_start_tells_a_program_that_fails_at_once) {
@@ -434,4 +544,16 @@ TEST(kit_os, a_watched_start_tells_a_program_that_fails_at_once) {
     EXPECT_EQ(s.ended, r.ended);
     EXPECT_EQ(s.exit_code, r.exit_code);
   }
+  // One that ends within the watch but not at once (it waits on a gate the
+  // test opens from another thread): told too.
+  const fs::path d = scratch("watched");
+  const gate held(d / "held");
+  std::thread opener([&] { EXPECT_TRUE(held.release()); });
+  os::start_options o;
+  o.watch_ms = 60000;
+  const os::start_result s = os::start({"/bin/sh", "-c", "cat " + held.path() + " > /dev/null; exit 5"}, o);
+  opener.join();
+  EXPECT_TRUE(s.ended);
+  EXPECT_EQ(s.exit_code, 5);
+  fs::remove_all(d);
 }

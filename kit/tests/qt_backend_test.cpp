@@ -35,6 +35,10 @@
 #include <QPushButton>
 #include <QCloseEvent>
 #include <QScrollBar>
+#include <QClipboard>
+#include <QVBoxLayout>
+#include <QSpinBox>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -1104,8 +1108,11 @@ TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
     // When the child has begun its files: the user's stop.
     auto* t = new QTimer;
     bool pressed = false;
+    std::chrono::steady_clock::time_point began;
     QObject::connect(t, &QTimer::timeout, [&, t] {
-      if (kit_test::read_file(dir / "pid").empty()) return;
+      // The child has begun its files, and the box has counted a few times.
+      if (kit_test::read_file(dir / "pid").empty() || std::chrono::steady_clock::now() - began < std::chrono::milliseconds(400))
+        return;
       t->stop();
       t->deleteLater();
       pressed = true;
@@ -1120,11 +1127,17 @@ TEST_F(kit_qt, an_outside_run_stops_from_its_box_and_the_close_box) {
         auto* stop = field<QPushButton>(fe::running_box, 2);
         ASSERT_TRUE(stop);
         EXPECT_EQ(stop->text(), "Stop");
-        EXPECT_TRUE(field<QLabel>(fe::running_box, 1001)->text().startsWith("Running sh: "));
+        // The seconds the run has gone: no more than the test has waited.
+        const QString label = field<QLabel>(fe::running_box, 1001)->text();
+        EXPECT_TRUE(label.startsWith("Running sh: ")) << label.toStdString();
+        const long waited = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count());
+        EXPECT_LE(label.section(' ', 2, 2).toLong(), waited + 1) << label.toStdString();
         click_at_centre(stop);
       }
     });
     t->start(20);
+    began = std::chrono::steady_clock::now();
     const fe::run_result r = fe::run_console_program(
         {{"/bin/sh", "-c", "echo half > job.out; echo x > job.sum; echo $$ > pid; exec sleep 60"},
          dir.path(), 0, "Front end", {dir / "job.out", dir / "job.sum"}});
@@ -1275,6 +1288,342 @@ TEST_F(kit_qt, a_scroll_bar_moves_under_the_mouse_during_long_work) {
   for (int step = 0; step < 5; ++step) gui::pump();
   EXPECT_GT(bar->value(), bar->minimum());
   gui::unload_dialog(dlg);
+}
+
+namespace {
+// A turn of the wheel as the platform delivers it: to the top-level window
+// under the pointer, at the centre of w.
+void wheel_over(QWidget* w, int delta = 120) {
+  const QPointF at = w->mapTo(w->window(), QPointF(w->width() / 2.0, w->height() / 2.0));
+  QCoreApplication::postEvent(window_of(w), new QWheelEvent(at, w->mapToGlobal(QPointF(w->width() / 2.0, w->height() / 2.0)),
+                                                         QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                                         Qt::NoScrollPhase, false));
+}
+}  // namespace
+
+// Long work, the user's own input as the platform delivers it: what only
+// lets him look is served, nothing else. A click on a dialog's check box
+// waits for the work, also while a stop box is up (only that box's buttons
+// take the mouse), also a double click after the press and release of a
+// scroll bar; the wheel on a field waits, also after a click in a scroll bar
+// or a key in a text view (neither holds the mouse afterwards), also on a
+// field in a scrolled area, and on a tab bar; typing into a text view that
+// takes typing waits too. The wheel on the text view scrolls it, and Ctrl+C
+// there copies what is marked. Outside the work the click checks and the
+// wheel turns the fields.
+TEST_F(kit_qt, long_work_serves_what_lets_the_user_look_and_nothing_else) {
+  gui::window_spec root;
+  root.title = "Work";
+  gui::open_root(root);
+  gui::window_spec w;
+  w.title = "Editor";
+  w.width = 300, w.height = 120;
+  const int win = gui::open_child(w);
+  gui::text_view v;
+  v.open = true;
+  v.read_only = false;
+  ASSERT_TRUE(win > 0 && gui::open_editor(win, v));
+  for (int i = 0; i < 200; ++i) gui::editor_append(win, "line " + std::to_string(i) + "\r\n");
+  while (gui::poll_message()) {
+  }
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  ASSERT_TRUE(gui::load_dialog(120));  // stands for a running box
+  gui::show_dialog(120, gui::show_mode::modeless);
+  gui::pump();
+  auto* text = kit::qt::window_widget(win)->findChild<QPlainTextEdit*>();
+  auto* check = field<QCheckBox>(dlg, 1005);
+  ASSERT_TRUE(text && check);
+  ASSERT_FALSE(text->isReadOnly());
+  QScrollBar* bar = text->verticalScrollBar();
+  const QPoint on_box = check->mapTo(check->window(), QPoint(8, check->height() / 2));  // its indicator
+  const QString before = text->toPlainText();
+  const bool checked = check->isChecked();
+  auto* spin = field<QAbstractSpinBox>(dlg, 1003);
+  auto* tabs = field<QTabWidget>(dlg, 1013);
+  ASSERT_TRUE(spin && tabs);
+  gui::put_integer(dlg, 1003, 5);
+  const std::string spun = gui::get_text(dlg, 1003);
+  const int page = tabs->currentIndex();
+  // Fields in a scrolled area, as a dialog larger than the screen shows them.
+  QScrollArea scrolled;
+  auto* inside = new QWidget;
+  auto* column = new QVBoxLayout(inside);
+  auto* box_spin = new QSpinBox;
+  auto* box_combo = new QComboBox;
+  box_combo->addItems({"a", "b", "c"});
+  column->addWidget(box_spin);
+  column->addWidget(box_combo);
+  scrolled.setWidget(inside);
+  scrolled.show();
+  const auto scrolled_values = [&] { return std::to_string(box_spin->value()) + "," + std::to_string(box_combo->currentIndex()); };
+  const std::string scrolled_before = scrolled_values();
+  QTest::qWaitForWindowExposed(&scrolled);
+
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } rows[] = {
+      {"a click on the check box",
+       [&] { QTest::mouseClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box); }},
+      {"the same while a stop box is up",
+       [&] {
+         gui::set_stop_box(120);
+         QTest::mouseClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box);
+       }},
+      {"a double click on it after a click in a scroll bar",
+       [&] {
+         const QPoint in_bar = bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() / 2));
+         QTest::mouseClick(window_of(bar), Qt::LeftButton, Qt::NoModifier, in_bar);
+         QTest::mouseDClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box);
+       }},
+      {"typing into the text view",
+       [&] {
+         text->setFocus();
+         for (const char c : {'x', 'y', 'z'}) QTest::keyClick(window_of(text), c);
+       }},
+      {"the wheel on a field",
+       [&] { wheel_over(spin); }},
+      {"the wheel on a field after a click in a scroll bar",
+       [&] {
+         const QPoint in_bar = bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() / 2));
+         QTest::mouseClick(window_of(bar), Qt::LeftButton, Qt::NoModifier, in_bar);
+         wheel_over(spin);
+       }},
+      {"the wheel on a field after a key in the text view",
+       [&] {
+         text->setFocus();
+         QTest::keyClick(window_of(text), Qt::Key_Down);
+         wheel_over(spin);
+       }},
+      {"the wheel on fields in a scrolled area",
+       [&] {
+         wheel_over(box_spin);
+         wheel_over(box_combo, -120);
+       }},
+      {"the wheel on a tab bar", [&] { wheel_over(tabs->tabBar(), -120); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    QTimer::singleShot(0, r.act);
+    for (int step = 0; step < 5; ++step) gui::pump();
+    gui::set_stop_box(0);
+    EXPECT_EQ(check->isChecked(), checked);
+    EXPECT_EQ(text->toPlainText(), before);
+    EXPECT_EQ(gui::get_text(dlg, 1003), spun);
+    EXPECT_EQ(spin->text().toStdString(), spun);
+    EXPECT_EQ(tabs->currentIndex(), page);
+    EXPECT_EQ(scrolled_values(), scrolled_before);
+  }
+  // What lets the user look: marking with the mouse, the wheel on the text
+  // view, and Ctrl+C.
+  text->moveCursor(QTextCursor::Start);
+  QTimer::singleShot(0, [&] {
+    QWidget* port = text->viewport();
+    const QPoint from = port->mapTo(port->window(), QPoint(4, 4));
+    const QPoint to = port->mapTo(port->window(), QPoint(port->width() / 2, port->height() / 2));
+    QTest::mousePress(window_of(port), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window_of(port), to);
+    QTest::mouseRelease(window_of(port), Qt::LeftButton, Qt::NoModifier, to);
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_TRUE(text->textCursor().hasSelection());
+  text->setFocus();
+  text->moveCursor(QTextCursor::Start);
+  text->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);  // "line 0" marked
+  QGuiApplication::clipboard()->setText("nothing");
+  const int at = bar->value();
+  QTimer::singleShot(0, [&] {
+    wheel_over(text->viewport(), -240);
+    QTest::keyClick(window_of(text), Qt::Key_C, Qt::ControlModifier);
+  });
+  for (int step = 0; step < 5; ++step) gui::pump();
+  EXPECT_GT(bar->value(), at);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "line 0\n");
+  while (gui::poll_message()) {
+  }
+  // Outside the work the same wheel turns the fields.
+  wheel_over(box_combo, -120);
+  wheel_over(tabs->tabBar(), -120);
+  QApplication::processEvents();
+  EXPECT_NE(scrolled_values(), scrolled_before);
+  EXPECT_NE(tabs->currentIndex(), page);
+  QTest::mouseClick(window_of(check), Qt::LeftButton, Qt::NoModifier, on_box);
+  QApplication::processEvents();
+  EXPECT_NE(check->isChecked(), checked);  // outside the work the same click is taken
+  gui::unload_dialog(120);
+  gui::unload_dialog(dlg);
+}
+
+// The program's first input, before any long work has come (a ctest of its
+// own runs it first in its process): a click on a dialog's button reaches it.
+TEST_F(kit_qt, a_click_before_any_long_work_reaches_the_program) {
+  gui::open_root({});
+  ASSERT_TRUE(gui::load_dialog(dlg));
+  gui::show_dialog(dlg, gui::show_mode::modeless);
+  QPushButton* ok = nullptr;
+  for (auto* b : kit::qt::dialog_widget(dlg)->findChildren<QPushButton*>())
+    if (b->text() == "OK") ok = b;
+  ASSERT_TRUE(ok);
+  QTest::qWaitForWindowExposed(ok->window());
+  QTimer::singleShot(0, [&] { QTest::mouseClick(window_of(ok), Qt::LeftButton, Qt::NoModifier, centre_in_window(ok)); });
+  bool waited_out = false;
+  QTimer::singleShot(10000, [&] {
+    waited_out = true;
+    gui::user_expose(0);
+  });
+  gui::msg m;
+  do m = gui::wait_message();
+  while (m.kind != gui::msg_kind::button && !waited_out);
+  EXPECT_EQ(m.kind, gui::msg_kind::button);
+  EXPECT_EQ(m.v1, 1);
+  gui::unload_dialog(dlg);
+}
+
+// An outside run that ends while "Stop the running calculation?" is open,
+// the user answering Yes after its end: a finished run. Its listing stays,
+// no copy of the earlier one is left, and a box says it had ended.
+TEST_F(kit_qt, an_outside_run_that_ends_while_the_stop_is_asked_is_a_finished_run) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  kit_test::write_file(dir / "job.out", "earlier listing\n");
+  std::string asked, told;
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [&, t] {
+    if (kit_test::read_file(dir / "pid").empty()) return;
+    if (asked.empty()) {
+      asked = "?";
+      QCoreApplication::postEvent(kit::qt::window_widget(0), new QCloseEvent);
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (asked == "?") {
+      asked = box->text().toStdString();
+      // The run ends while the question is open; Yes comes after.
+      kit_test::write_file(dir / "go", "");
+      const long pid = std::atol(kit_test::read_file(dir / "pid").c_str());
+      for (int i = 0; i < 60000 && kit_test::process_lives(pid); ++i) QThread::msleep(1);
+      box->button(QMessageBox::Yes)->click();
+      return;
+    }
+    told = box->text().toStdString();
+    t->stop();
+    t->deleteLater();
+    box->button(QMessageBox::Ok)->click();
+  });
+  t->start(10);
+  const fe::run_result r = fe::run_console_program(
+      {{"/bin/sh", "-c",
+        "echo $$ > pid; while [ ! -e go ]; do sleep 0.01; done; echo finished listing > job.out"},
+       dir.path(), 0, "Front end", {dir / "job.out"}});
+  EXPECT_EQ(asked, "Stop the running calculation?");
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_TRUE(r.ended_before_stop);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(told, "sh had ended before the stop (exit status 0): its results are kept");
+  EXPECT_EQ(kit_test::read_file(dir / "job.out"), "finished listing\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "job.out.kept"));
+  while (gui::poll_message()) {
+  }
+}
+
+namespace {
+// Runs the program's event loop until done() or a minute has gone.
+void loop_until(const std::function<bool()>& done) {
+  bool out = false;
+  QTimer::singleShot(60000, [&] { out = true; gui::user_expose(0); });
+  auto* t = new QTimer;
+  QObject::connect(t, &QTimer::timeout, [&] { if (done()) gui::user_expose(0); });
+  t->start(10);
+  while (!out && !done()) gui::wait_message();
+  delete t;
+}
+}  // namespace
+
+// A program started without waiting that fails after the watch (a desktop
+// opener that finds no viewer may take seconds): named in a box from the
+// event loop, for a help page and for any launched program.
+TEST_F(kit_qt, a_program_that_fails_after_the_watch_is_named_from_the_event_loop) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::window_spec root;
+  root.title = "Front end";
+  gui::open_root(root);
+  const std::string opener = dir / "late-opener";
+  kit_test::write_file(opener, "#!/bin/sh\nhere=$(dirname \"$0\")\ncat \"$here/gate\" > /dev/null\nexit $(cat \"$here/status\")\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  const struct {
+    const char* name;
+    const char* status;
+    std::function<void()> start;
+    std::string text;
+  } rows[] = {
+      {"a help page", "4",
+       [&] {
+         gui::help_viewer("htm", opener);
+         gui::show_help("page.htm");
+       },
+       "The help viewer " + opener + " could not show page.htm: it ended with exit status 4"},
+      {"a launched program", "1", [&] { EXPECT_TRUE(fe::launch_program({opener}).started); },
+       "The program late-opener failed: it ended with exit status 1"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    kit_test::write_file(dir / "status", r.status);
+    ::mkfifo((dir / "gate").c_str(), 0600);
+    r.start();  // past its watch: it waits on the gate
+    std::string told;
+    auto* t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        told = box->text().toStdString();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    t->start(10);
+    const int fd = ::open((dir / "gate").c_str(), O_WRONLY);  // its end: the opener fails
+    ::close(fd);
+    loop_until([&] { return !told.empty(); });
+    delete t;
+    EXPECT_EQ(told, r.text);
+    std::remove((dir / "gate").c_str());
+  }
+}
+
+// Programs started without waiting that end are reaped while the program
+// waits for the user: none is a zombie a second after its end.
+TEST_F(kit_qt, no_program_started_without_waiting_outlives_its_end_by_a_second) {
+  namespace fe = kit::front_end;
+  kit_test::temp_folder dir;
+  gui::open_root({});
+  std::vector<std::string> gates;
+  for (int i = 0; i < 3; ++i) {
+    gates.push_back(dir / ("gate" + std::to_string(i)));
+    ::mkfifo(gates.back().c_str(), 0600);
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(fe::launch_program({"/bin/sh", "-c", "echo $$ > pid" + n + "; cat gate" + n + " > /dev/null"}, dir.path())
+                    .started);
+  }
+  std::vector<long> pids;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ::open(gates[static_cast<std::size_t>(i)].c_str(), O_WRONLY);  // waits for its reader
+    ::close(fd);
+    pids.push_back(std::atol(kit_test::read_file(dir / ("pid" + std::to_string(i))).c_str()));
+  }
+  // Their end, then a second of the event loop.
+  std::chrono::steady_clock::time_point ended{};
+  loop_until([&] {
+    for (long p : pids)
+      if (kit_test::process_lives(p)) return false;
+    if (ended == std::chrono::steady_clock::time_point{}) ended = std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::now() - ended >= std::chrono::seconds(1);
+  });
+  EXPECT_EQ(kit_test::zombie_children(), std::vector<long>{});
 }
 
 // A text window destroyed behind the kit's back while the program waits on

@@ -2,6 +2,7 @@
 // formats, the menu states, the refusals, the saved control file, the twin
 // grid, the runs of Sorvane (faked, a stub and the real program), the viewer.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
 #include "reduction/data_proc.h"
+#include "kit/tests/temp_folder.h"
 
 namespace di = data_init;
 namespace gui = kit::gui;
@@ -499,12 +501,14 @@ TEST_F(sorvanex, run_starts_sorvane_on_the_saved_file_and_shows_the_new_out_file
   gui::window_rec viewer;
   s.command(di::cmd_run)
       .then([&] { viewer = *gui::window(gui::windows().back()); })
-      .command(di::cmd_new)  // ignored while the viewer is open
+      .command(di::cmd_view_rej)  // the main window works while the listing is open
+      .then([&] {
+        ASSERT_EQ(gui::windows().size(), 3u);
+        EXPECT_EQ(gui::window(gui::windows().back())->view.file, "p21n.rej");
+      })
+      .close(2)
       .close(1)
-      .then([] { EXPECT_EQ(gui::get_text(D, di::fld_code), "p21n"); })
-      .command(di::cmd_view_rej)
-      .then([&] { EXPECT_EQ(gui::window(gui::windows().back())->view.file, "p21n.rej"); })
-      .close(1)
+      .then([] { EXPECT_EQ(gui::windows().size(), 1u); })
       .close(0);
   EXPECT_EQ(run({"p21n.red"}), 0);
   EXPECT_TRUE(s.done());
@@ -564,6 +568,62 @@ TEST_F(sorvanex, a_stopped_run_puts_every_result_file_back) {
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << name;
     }
     EXPECT_FALSE(fs::exists(dir / "p21n.rej"));
+  }
+}
+
+// A stop whose put-back meets a full disk (a 1 MB file system the stopped run
+// filled; without the right to mount one, a file-size limit) or the folder
+// remounted read-only during the run: the stopped run's output is never shown
+// as the result; every earlier file comes back whole, or a box names those
+// that could not, why, and where the earlier copies are kept.
+TEST_F(sorvanex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_listing) {
+  const std::string listing(200000, 'L');
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "remounted read-only" : "filled");
+    kit_test::full_disk disk(dir.string());
+    if (read_only && !disk.mounted()) {
+      std::printf("no right to mount a file system here: the read-only case not tried\n");
+      continue;
+    }
+    const fs::path d = disk.folder();
+    copy_example(d);
+    fs::current_path(d);
+    kit_test::write_file((d / "p21n.out").string(), listing);
+    fs::remove(d / "p21n.rej");
+    s.program("sorvane", [&](const std::vector<std::string>&, const std::string& at) {
+      kit_test::write_file((fs::path(at) / "p21n.rej").string(), "cut");
+      disk.fill((fs::path(at) / "p21n.out").string());
+      if (read_only) EXPECT_TRUE(disk.freeze());
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+      return 0;
+    });
+    s.command(di::cmd_run).button(kit::front_end::running_box, 2).in_work();
+    if (read_only)
+      s.answer(1, "sorvane was stopped, but not every file is as it was before the run:");
+    else
+      s.answer(1, "The file p21n.out was not written by this run (sorvane was stopped)");
+    s.then([&] {
+       disk.release();
+       EXPECT_EQ(gui::windows().size(), 1u);  // no listing shown
+     }).close(0);
+    EXPECT_EQ(run({"p21n.red"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    if (read_only) {
+      const std::string& text = s.boxes().back().request.text;
+      EXPECT_NE(text.find("p21n.out: the earlier file could not be put back (Read-only file system); it is kept as " +
+                          (d / "p21n.out.kept").string()),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("p21n.rej: the file of the stopped run could not be removed (Read-only file system)"),
+                std::string::npos)
+          << text;
+      EXPECT_TRUE(kit_test::read_file((d / "p21n.out.kept").string()) == listing);
+    } else {
+      EXPECT_TRUE(kit_test::read_file((d / "p21n.out").string()) == listing);
+      EXPECT_FALSE(fs::exists(d / "p21n.rej"));
+      EXPECT_FALSE(fs::exists(d / "p21n.out.kept"));
+    }
+    fs::current_path(dir);
   }
 }
 

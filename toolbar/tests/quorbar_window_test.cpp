@@ -3,6 +3,7 @@
 // the file commands with their detection, the settings and script dialogs; and
 // real starts: Zandrel through a stub prefix, Sorvanex beside the executable.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
 #include "toolbar/quorbar_parameters.h"
+#include "kit/tests/temp_folder.h"
 
 namespace qp = quorbar_parameters;
 namespace gui = kit::gui;
@@ -556,6 +558,42 @@ TEST_F(quorbar_window, PdfViewerRegistered) {
   EXPECT_EQ(qp::quorbar_program({}, sys), 0);
   EXPECT_TRUE(s.done());
   EXPECT_TRUE(s.helps().empty());
+}
+
+// Real starts of the PDF viewer of the settings: each that ends is reaped
+// while the window waits (no zombie is left), and one that fails after the
+// watch (as a desktop opener that finds no viewer, seconds later) is named
+// in a box from the window's loop.
+TEST_F(quorbar_window, EndedProgramsAreReapedAndALateFailureNamed) {
+  const fs::path viewer = dir / "late-viewer";
+  touch(viewer,
+        "#!/bin/sh\n"
+        "here=$(dirname \"$0\")\n"
+        "echo $$ > \"$here/viewer.pid\"\n"
+        "cat \"$here/gate\" > /dev/null\n"
+        "case \"$1\" in *lumbrix*) exit 4;; esac\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+  ::mkfifo((dir / "gate").c_str(), 0600);
+  touch(home / ".quorbar_set", "PDFViewer = " + viewer.string() + "\n");
+  kit::os::set_process_runner({});  // the real start
+  // The viewer let go, and its end awaited.
+  const auto let_go = [&] {
+    const int fd = ::open((dir / "gate").c_str(), O_WRONLY);  // once it reads
+    ::close(fd);
+    const long pid = std::atol(slurp(dir / "viewer.pid").c_str());
+    for (int k = 0; k < 60000 && kit_test::process_lives(pid); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  s.command(40015).then(let_go).command(40015).then(let_go).expose(0).then([] {
+    EXPECT_EQ(kit_test::zombie_children(), std::vector<long>{});
+  });
+  s.command(40054)
+      .then(let_go)
+      .expose(0)
+      .answer(1, "The help viewer " + viewer.string() + " could not show docs/lumbrix.pdf: it ended with exit status 4")
+      .command(40009);
+  EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(s.boxes().size(), 1u);
 }
 
 TEST_F(quorbar_window, SettingsDialogOnWindows) {
