@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "base/fortran_format.h"
 #include "base/memory_guard.h"
@@ -514,7 +516,13 @@ int lumbrix_run(std::string job) {
       console(ffmt("(A)", " => The lock file " + std::string(lock_name) + " cannot be created in this directory: " +
                               std::strerror(lock_error) + "; nothing was changed"));
     else {
-      const long holder = lock_holder();
+      // The holder writes its number just after taking the lock: a run started
+      // at the same instant may look before it is there.
+      long holder = lock_holder();
+      for (int k = 0; k < 50 && holder <= 0; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        holder = lock_holder();
+      }
       console(ffmt("(A)", " => Another Lumbrix run is working in this directory (" + std::string(lock_name) +
                               " is locked" + (holder > 0 ? " by process " + std::to_string(holder) : "") +
                               "); nothing was changed"));
