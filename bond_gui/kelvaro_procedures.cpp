@@ -78,12 +78,23 @@ constexpr const char* own_comments[] = {"!   Unit cell parameters:  a, b, c, Alp
                                         "!  Atom-strings in the order: Label, Species, x, y, z, Biso, Occ [,2*Spin, charge]",
                                         "!   Kelvaro instructions"};
 
-// Whether the front end takes the line into a field of the job (by the first
-// four letters of its upper-cased copy), or writes it itself.
+// The first four letters of the line, left-adjusted and upper-cased: the
+// keyword the library reads it by (an indented line too).
+std::string keyword_of(std::string_view line) {
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+  return u_case(line.substr(0, std::min<std::size_t>(4, line.size())));
+}
+
+// Whether the job writes the line itself: a line of the front end's own
+// keywords (its first four letters), or one the library reads into the cell,
+// the group or an atom, indented too (kept as well, it would be written twice).
 bool taken_by_the_job(std::string_view line) {
   const std::string key = u_case(line.substr(0, std::min<std::size_t>(4, line.size())));
   for (const char* k : {"DIST", "REST", "BVPA", "DMAX", "TOL ", "TITL", "CELL", "SPGR", "ATOM"})
     if (key == k) return true;
+  const std::string read = keyword_of(line);
+  for (const char* k : {"CELL", "SPGR", "ATOM"})
+    if (read == k) return true;
   for (const char* c : own_comments)
     if (trim_right(line) == c) return true;
   return false;
@@ -161,7 +172,7 @@ bool read_zkf_file(kelvaro_job& j, const std::string& file, std::string& message
   j.warnings.clear();
   int atoms_before = 0;
   for (const std::string& l : raw) {
-    if (u_case(l.substr(0, std::min<std::size_t>(4, l.size()))) == "ATOM") ++atoms_before;
+    if (keyword_of(l) == "ATOM") ++atoms_before;
     else if (!taken_by_the_job(l)) j.kept_lines.emplace_back(atoms_before, l);
   }
   for (int k : unknown_zkf_keyword_lines(raw))

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_job_io.h"
 #include "editor/pendrask_par_win.h"
@@ -253,20 +254,17 @@ std::string said_file() {
 }
 
 // The last lines of what a run said (at most 20 lines of at most 200
-// characters), its line ends as the boxes show them.
+// characters; LF, CR LF or a lone CR end a line), as the boxes show them.
 std::string last_lines(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.size() > 200) line = line.substr(0, 200) + " ...";
-    lines.push_back(line);
-    if (lines.size() > 20) lines.erase(lines.begin());
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  const std::vector<std::string> all = read_text_lines(file).value_or(std::vector<std::string>());
+  std::size_t end = all.size();
+  while (end > 0 && trim_right(all[end - 1]).empty()) --end;
   std::string out;
-  for (const std::string& l : lines) out += (out.empty() ? "" : "\r\n") + l;
+  for (std::size_t k = end > 20 ? end - 20 : 0; k < end; ++k) {
+    std::string line(trim_right(all[k]));
+    if (line.size() > 200) line = line.substr(0, 200) + " ...";
+    out += (out.empty() ? "" : "\r\n") + line;
+  }
   return out;
 }
 }  // namespace

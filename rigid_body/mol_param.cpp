@@ -629,9 +629,10 @@ int run_trelisk() {
     console(ffmt("(A,I3,A)", " => ", lines_passed_over, " line(s) of the input passed over: see the warnings above"));
   if (!close_files()) return 1;
   // Committed: an interrupt from here on changes neither status nor message.
-  unit_run_ended(refused_molecules > 0 ? 2 : 0);
+  const int status = refused_molecules > 0 || lines_passed_over > 0 ? 2 : 0;
+  unit_run_ended(status);
   console(" => Program finished ... see output file: " + out_name + "\n");
-  return refused_molecules > 0 || lines_passed_over > 0 ? 2 : 0;
+  return status;
 }
 
 int fuzz_trelisk_input(std::string_view text) {

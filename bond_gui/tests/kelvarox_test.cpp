@@ -851,6 +851,22 @@ TEST_F(kelvarox, a_misspelt_keyword_is_warned_of_and_kept_through_save) {
   EXPECT_EQ(kp::zkf_lines(a), l) << "a second save writes the same file";
 }
 
+// A line the library reads indented (an atom, the cell, the group) is the
+// job's own and is not kept beside it, so Save cannot write it twice; an
+// indented keyword of the front end's own (not read by it) is kept as written.
+TEST_F(kelvarox, indented_lines_the_library_reads_are_not_kept_twice) {
+  std::string job = ab12;
+  for (const char* k : {"Cell", "Spgr", "Atom Ti"}) job.insert(job.find(k), "  ");
+  job.insert(job.find("DISTANCE"), " ");
+  write("ab12.zkf", job);
+  kp::kelvaro_job j;
+  std::string message;
+  ASSERT_TRUE(kp::read_zkf_file(j, "ab12.zkf", message)) << message;
+  std::vector<std::string> kept;
+  for (const auto& k : j.kept_lines) kept.push_back(k.second);
+  EXPECT_EQ(kept, std::vector<std::string>{" DISTANCE"});
+}
+
 // Every byte cut of the example's job (the keyword file Import writes from
 // examples/kelvarox/srtio3.cif) that falls inside a line is refused or warned
 // of: the last line has lost its line end, whatever it held.

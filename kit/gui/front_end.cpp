@@ -70,8 +70,8 @@ launch_result launch_program(const std::vector<std::string>& argv, const std::st
   o.watch_ms = 500;
   // Told when it is reaped, from the event loop. A signal then is the person's
   // or the system's end of a program that ran, no failure to start.
-  o.on_end = [program = argv[0], late_failure = std::move(late_failure)](int exit_code) {
-    if (exit_code <= 0) return;
+  o.on_end = [program = argv[0], late_failure = std::move(late_failure), t0 = os::clock_centis()](int exit_code) {
+    if (exit_code <= 0 || os::clock_centis() - t0 > os::late_failure_centis) return;
     if (late_failure) {
       late_failure(exit_code);
       return;

@@ -84,9 +84,9 @@ std::string not_installed_text(const std::string& program, const std::string& re
 // (failed, with its exit_code; -1 when a signal ended it). started = false,
 // with the reason in error, when it could not be started. empty_input: its
 // standard input at its end at once. No box: the caller names its own setting.
-// One that fails later (ends with a status other than 0 after the watch; a
-// desktop opener that finds no program may take seconds) is told from the
-// event loop, when it is reaped: to late_failure with its exit status, or
+// One that fails later (ends with a status other than 0 after the watch but
+// within os::late_failure_centis of its start; a desktop opener that finds no
+// program may take seconds) is told from the event loop, when it is reaped: to late_failure with its exit status, or
 // without one in the box failed_late_text titled as the main window.
 struct launch_result {
   bool started = false;

@@ -1435,8 +1435,9 @@ bool start_help_viewer(const std::string& program, const std::string& page) {
   o.watch_ms = 500;
   // One that fails after the watch (a desktop opener looking for a viewer
   // may take seconds) is named when it is reaped, from the event loop.
-  o.on_end = [program, page](int exit_code) {
-    if (exit_code > 0) help_viewer_failed(help_viewer_ended_text(program, page, exit_code));
+  o.on_end = [program, page, t0 = os::clock_centis()](int exit_code) {
+    if (exit_code > 0 && os::clock_centis() - t0 <= os::late_failure_centis)
+      help_viewer_failed(help_viewer_ended_text(program, page, exit_code));
   };
   const os::start_result r = os::start({program, page}, o);
   if (r.started && !(r.ended && r.exit_code != 0)) return true;

@@ -114,6 +114,11 @@ struct start_options {
   // fails after the watch).
   std::function<void(int exit_code)> on_end;
 };
+// How long after its start a program that ends with a status other than 0
+// failed to start (a desktop opener that finds no viewer takes seconds);
+// one that ends later ran, and its status is its own (an editor closed hours
+// later is no failure to report).
+inline constexpr std::int64_t late_failure_centis = 3000;
 struct start_result {
   bool started = false;  // false: the program could not be started (see error)
   int exit_code = -1;    // with wait: the exit status, or -1 when killed by a signal

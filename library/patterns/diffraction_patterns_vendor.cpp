@@ -464,10 +464,9 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
   // than that many are kept, the others counted for the warning.
   std::vector<float> values;
   const std::size_t announced = step_count > 0 ? static_cast<std::size_t>(step_count) : std::string::npos;
-  const std::size_t limit = std::string::npos;
   bool done = false;
   std::size_t bad_line = 0;  // the line that ended the values when it is not one of them
-  while (!done && values.size() < limit && next_line(f, line)) {
+  while (!done && next_line(f, line)) {
     if (sep == ' ') {
       const std::vector<std::string> w = split_words(line);
       if (w.empty()) break;  // an empty line after the data ends them
@@ -476,7 +475,7 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
         bad_line = f.next;
         break;
       }
-      for (std::size_t k = angle ? 1 : 0; k < v.size() && values.size() < limit; ++k) values.push_back(v[k]);
+      for (std::size_t k = angle ? 1 : 0; k < v.size(); ++k) values.push_back(v[k]);
       continue;
     }
     std::string_view rest = line;
@@ -492,7 +491,7 @@ void read_pattern_socabim(pattern_file& f, diffraction_pattern& pat) {
       rest = c == std::string_view::npos ? std::string_view() : rest.substr(c + 1);
       if (c == std::string_view::npos) continue;
     }
-    while (taken < wanted && values.size() < limit) {
+    while (taken < wanted) {
       const std::size_t c = rest.find(sep);
       const std::string_view fld = rest.substr(0, c);
       if (trim_both(fld).empty()) {
