@@ -217,8 +217,13 @@ void read_pattern_xysigma(pattern_file& f, diffraction_pattern& pat) {
     const float s = ymul * sd;
     pat.sigma[i] = s * s;
     var_sum += pat.sigma[i];
-    // A zero variance would give the point an infinite weight.
+    // A zero variance would give the point an infinite weight; an intensity
+    // of nothing (or below) is raised to a trace of unit variance.
     if (pat.sigma[i] < 1.0e-6f) pat.sigma[i] = 1.0f;
+    if (pat.y[i] < 1.0e-6f) {
+      pat.y[i] = 1.0e-6f;
+      pat.sigma[i] = 1.0f;
+    }
     if (n > 0) step_sum += pat.x[i] - pat.x[i - 1];
     ++n;
   }

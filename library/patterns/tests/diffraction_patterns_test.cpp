@@ -256,17 +256,25 @@ TEST(XySigma, PointsAndVariances) {
   EXPECT_FALSE(p.const_step);
   EXPECT_FLOAT_EQ(p.step, 1.0f);
 
-  // A zero deviation on one line gives variance 1; a zero intensity is kept.
+  // A zero deviation on one line gives variance 1; an intensity below
+  // 1.0E-6 (zero, negative, a trace) is raised to 1.0E-6 with variance 1,
+  // whatever its deviation.
   p = read_text("T\n1 4 2\n2 0 3\n3 5 0\n", "XYSIGMA");
-  EXPECT_EQ(p.sigma, (std::vector<float>{4, 9, 1}));
-  EXPECT_EQ(p.y[1], 0.0f);
-  EXPECT_EQ(p.ymin, 0.0f);
+  EXPECT_EQ(p.y, (std::vector<float>{4, 1.0e-6f, 5}));
+  EXPECT_EQ(p.sigma, (std::vector<float>{4, 1, 1}));
+  EXPECT_EQ(p.ymin, 1.0e-6f);
+  p = read_text("title\n1 0 2\n2 5 2\n3 4 2\n", "XYSIGMA");
+  EXPECT_EQ(p.y, (std::vector<float>{1.0e-6f, 5, 4}));
+  EXPECT_EQ(p.sigma, (std::vector<float>{1, 4, 4}));
+  p = read_text("T\n1 -3 2\n2 5e-7 2\n3 1e-6 2\n", "XYSIGMA");
+  EXPECT_EQ(p.y, (std::vector<float>{1.0e-6f, 1.0e-6f, 1.0e-6f}));
+  EXPECT_EQ(p.sigma, (std::vector<float>{1, 1, 4}));
 
-  // Negative (difference) data without deviations keep their sign and get a
-  // positive variance.
-  p = read_text("T\n1 -4\n2 -9\n3 0\n", "XYSIGMA");
-  EXPECT_EQ(p.y, (std::vector<float>{-4, -9, 0}));
-  EXPECT_EQ(p.sigma, (std::vector<float>{4, 9, 1}));
+  // Without deviations the variance is the intensity as raised: negative
+  // (difference) data and zeros become 1.0E-6 of variance 1.0E-6.
+  p = read_text("T\n1 -4\n2 -9\n3 0\n4 7\n", "XYSIGMA");
+  EXPECT_EQ(p.y, (std::vector<float>{1.0e-6f, 1.0e-6f, 1.0e-6f, 7}));
+  EXPECT_EQ(p.sigma, (std::vector<float>{1.0e-6f, 1.0e-6f, 1.0e-6f, 7}));
 
   // A bare file: the first line is a point too.
   p = read_text("1 2 1\n2 3 1\n", "XYSIGMA");
