@@ -117,6 +117,23 @@ void release_buffers() {
   std::vector<std::string>().swap(cif_buffer);
 }
 
+// A reading the system has no memory for: said with the file's name and
+// size, the lists it was filling emptied (the memory given back).
+void out_of_memory(std::string_view filename, atom_list& atoms, file_list* file_lines) {
+  deallocate_atom_list(atoms);
+  if (file_lines) {
+    file_lines->nlines = 0;
+    std::vector<file_line>().swap(file_lines->line);
+  }
+  release_buffers();
+  const std::string name(trim_right(filename));
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(name, ec);
+  set_error(err_form, err_form_mess, "No memory to read the file ",
+            std::filesystem::path(name).filename().string().substr(0, 60), " (",
+            ec ? std::string("size unknown") : std::to_string(bytes) + " bytes", ")");
+}
+
 // The file's name for the readers' messages while it is read.
 struct naming_source {
   explicit naming_source(std::string_view filename) {
@@ -212,15 +229,19 @@ void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cel
   if (job) clear_job_info(*job);
   init_err_form();
   const std::string w = mode_word(mode);
-  if (!load_file(filename, file_lines, w != "cif")) return;
-  const naming_source named(filename);
-  const int n = static_cast<int>(cif_buffer.size());
-  if (w == "cif") {
-    readn_set_xtal_cif(cif_buffer, n, cell, spg, atoms, phase);
-  } else if (w == "shx") {
-    readn_set_xtal_shx(line_buffer, n, cell, spg, atoms);
-  } else {
-    readn_set_xtal_zkf(line_buffer, n, cell, spg, atoms, phase, job);
+  try {
+    if (!load_file(filename, file_lines, w != "cif")) return;
+    const naming_source named(filename);
+    const int n = static_cast<int>(cif_buffer.size());
+    if (w == "cif") {
+      readn_set_xtal_cif(cif_buffer, n, cell, spg, atoms, phase);
+    } else if (w == "shx") {
+      readn_set_xtal_shx(line_buffer, n, cell, spg, atoms);
+    } else {
+      readn_set_xtal_zkf(line_buffer, n, cell, spg, atoms, phase, job);
+    }
+  } catch (const std::bad_alloc&) {
+    out_of_memory(filename, atoms, file_lines);
   }
   release_buffers();
 }
@@ -236,18 +257,24 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
   deallocate_atom_list(temp_atoms);
   init_err_form();
   const std::string w = mode_word(mode);
-  if (!load_file(filename, file_lines, w != "cif")) return;
-  const naming_source named(filename);
-  const int n = static_cast<int>(cif_buffer.size());
-  if (w == "cif") {
-    readn_set_xtal_cif(cif_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
-  } else if (w == "shx") {
-    readn_set_xtal_shx(line_buffer, n, crystal.cell, crystal.spg, temp_atoms);
-  } else {
-    readn_set_xtal_zkf(line_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase, job);
-    // The molecules only after a crystal pass that succeeded: a failure of the
-    // cell, the group or an atom is not to be replaced by the molecules' result.
-    if (!err_form) readn_set_xtal_zkf_molec(line_buffer, n, crystal);
+  try {
+    if (!load_file(filename, file_lines, w != "cif")) return;
+    const naming_source named(filename);
+    const int n = static_cast<int>(cif_buffer.size());
+    if (w == "cif") {
+      readn_set_xtal_cif(cif_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
+    } else if (w == "shx") {
+      readn_set_xtal_shx(line_buffer, n, crystal.cell, crystal.spg, temp_atoms);
+    } else {
+      readn_set_xtal_zkf(line_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase, job);
+      // The molecules only after a crystal pass that succeeded: a failure of the
+      // cell, the group or an atom is not to be replaced by the molecules' result.
+      if (!err_form) readn_set_xtal_zkf_molec(line_buffer, n, crystal);
+    }
+  } catch (const std::bad_alloc&) {
+    crystal.Mol.clear();
+    crystal.mol_count = 0;
+    out_of_memory(filename, temp_atoms, file_lines);
   }
   if (!err_form) {
     crystal.atm_count = temp_atoms.natoms;

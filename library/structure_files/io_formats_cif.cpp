@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
@@ -183,6 +184,61 @@ bool take_spare(std::vector<cif_value>& values, std::size_t want) {
   return true;
 }
 
+// The lines a loop's values can stand on, from the line of its first row to
+// the line before the first (outside text fields) whose first word is a name
+// or a reserved word: the loop ends there. Comment and blank lines count.
+int loop_line_bound(std::span<const std::string> lines, int from, int last) {
+  auto word_is = [](const std::string& s, std::size_t p, std::string_view w) {
+    if (s.size() - p < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k)
+      if (std::tolower(static_cast<unsigned char>(s[p + k])) != w[k]) return false;
+    return true;
+  };
+  bool in_field = false;
+  for (int i = from + 1; i <= last; ++i) {
+    const std::string& s = lines[static_cast<std::size_t>(i - 1)];
+    if (!s.empty() && s[0] == ';') {
+      in_field = !in_field;
+      continue;
+    }
+    if (in_field) continue;
+    std::size_t p = 0;
+    while (p < s.size() && is_white(s[p])) ++p;
+    if (p == s.size()) continue;
+    const char c = s[p];
+    if (c == '_' || word_is(s, p, "loop_") || word_is(s, p, "data_") || word_is(s, p, "save_") ||
+        word_is(s, p, "global_") || word_is(s, p, "stop_"))
+      return i - from;
+  }
+  return last - from + 1;
+}
+
+// Values claimed from the system ahead of their filling, a stretch at a
+// time (in one call where the system can, not page by page).
+constexpr std::size_t prefault_stretch = (std::size_t{1} << 20) / sizeof(cif_value);
+
+// Room for want values; false when the system has none.
+bool reserve_values(std::vector<cif_value>& values, std::size_t want) {
+  try {
+    values.reserve(std::max<std::size_t>(want, 16));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+void no_room(cif_document& doc, int line, std::size_t values) {
+  const double mb = static_cast<double>(values) * sizeof(cif_value) / 1.0e6;
+  char size[32];
+  std::snprintf(size, sizeof size, "%.0f MB", std::max(mb, 1.0));
+  doc.ok = false;
+  doc.error = "No memory for the values of the loop at line " + std::to_string(line) + " (" +
+              std::to_string(values) + " values, " + size + ")";
+  doc.error_line = line;
+}
+
 }  // namespace
 
 void cif_recycle(cif_document& doc) {
@@ -276,17 +332,34 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
         }
         loop.last_line = loop.line;
         const std::size_t k = loop.names.size();
+        std::size_t prefaulted = 0;  // values[0, prefaulted) of the room are the system's already
         while (t.kind == cif_token::value) {
           loop.last_line = t.v.line;
-          // A first row on one line: the rows that the rest of the range can
-          // hold at that rate are reserved at once, not grown value by value.
+          // A first row on one line: the rows that the loop's own lines can
+          // hold at that rate are reserved at once, not grown value by value
+          // (a longer loop, of rows over several lines, grows as a vector
+          // does). The room is not filled in advance: it is claimed from the
+          // system a stretch at a time as the values come.
           if (loop.values.size() == k && t.v.line > loop.values[0].line &&
               loop.values[k - 1].line == loop.values[0].line) {
-            const std::size_t want = k * static_cast<std::size_t>(last - loop.values[0].line + 1);
-            if (!take_spare(loop.values, want)) {
-              loop.values.reserve(want);
-              io_formats_detail::prefault(loop.values.data() + k, (want - k) * sizeof(cif_value));
+            const std::size_t want = k * static_cast<std::size_t>(loop_line_bound(lines, loop.values[0].line, last));
+            if (!take_spare(loop.values, want) && !reserve_values(loop.values, want)) {
+              no_room(doc, loop.line, want);
+              return;
             }
+            prefaulted = loop.values.size();
+          }
+          if (loop.values.size() == loop.values.capacity()) {
+            if (!reserve_values(loop.values, loop.values.size() * 2)) {
+              no_room(doc, loop.line, loop.values.size() * 2);
+              return;
+            }
+            prefaulted = loop.values.size();
+          }
+          if (loop.values.size() >= prefaulted && loop.values.capacity() > prefaulted) {
+            const std::size_t upto = std::min(loop.values.capacity(), prefaulted + prefault_stretch);
+            io_formats_detail::prefault(loop.values.data() + prefaulted, (upto - prefaulted) * sizeof(cif_value));
+            prefaulted = upto;
           }
           loop.values.push_back(std::move(t.v));
           if (!lex.next(t, doc.error, doc.error_line)) {
@@ -720,6 +793,21 @@ bool decimal_charge(std::string_view type, const text<2>& element, float& charge
   return std::isfinite(charge);
 }
 
+// True when the X-ray form-factor table holds the ion ("Fe3+" and "Fe+3" as
+// "fe+3", "Na+" as "na+1").
+bool ion_in_tables(std::string_view species, const text<2>& element) {
+  const std::string el = l_case(element.trimmed());
+  std::string digits;
+  char sign = 0;
+  for (const char c : species.substr(std::min(species.size(), el.size())))
+    if (c == '+' || c == '-') sign = c;
+    else digits += c;
+  const std::string key = el + sign + (digits.empty() ? std::string("1") : digits);
+  for (int i = 0; i < xray_form_rows_count; ++i)
+    if (chemistry_data::xray_form_rows[i].symbol.trimmed() == key) return true;
+  return false;
+}
+
 cif_loop items_as_loop(const cif_document& doc, int lo, int hi, std::string_view prefix, std::string_view excluded) {
   cif_loop lp;
   for (const cif_item& it : doc.items) {
@@ -807,8 +895,8 @@ bool ambiguous_label(std::string_view label, const text<2>& symbol) {
 }
 
 void site_warning(int line, std::string_view label, const std::string& what) {
-  io_formats_warnings.push_back("Line " + std::to_string(line) + ": the atom " + std::string(label.substr(0, 40)) + " " +
-                                what);
+  io_formats_warnings.push_back("Line " + std::to_string(line) + ": the atom " +
+                                io_formats_detail::cut_label(label, 40) + " " + what);
 }
 
 int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_extras* extras = nullptr) {
@@ -874,9 +962,22 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
       site_warning(line, label, "is a dummy atom (_atom_site_calc_flag dum), not read");
       continue;
     }
+    // A site the file names as no atom (a ring centroid, a peak, a dummy).
+    {
+      const std::string named = c_type >= 0 ? text_of(lp->at(r, c_type)) : std::string();
+      const std::string_view word = named.empty() ? label : std::string_view(named);
+      if (const std::string_view kind = io_formats_detail::no_atom_kind(word); !kind.empty()) {
+        site_warning(line, label,
+                     "names " + std::string(kind) + " (" +
+                         (named.empty() ? std::string("its label, no type symbol")
+                                        : "type " + io_formats_detail::cut_label(named, 24)) +
+                         "), no atom: not read");
+        continue;
+      }
+    }
     atom_type& a = atoms(++n);
     atom_line.push_back(line);
-    a.label = label;
+    a.label = io_formats_detail::cut_label(label, a.label.size());
     if (label.size() > a.label.size()) {
       const auto [it, fresh] = by_cut.emplace(std::string(a.label.view()), n);
       if (!fresh || by_label.find(a.label.view()) > 0) {
@@ -913,6 +1014,13 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
       site_warning(line, label, "of type " + type.substr(0, 24) + " takes the scattering factor of neutral " +
                                     std::string(a.chem_symbol.trimmed()) + " (its charge " +
                                     shortest(q) + " is kept)");
+    } else if (!type.empty() && a.scatt_symbol.blank() && io_formats_detail::charge_written(type, a.chem_symbol.trimmed())) {
+      site_warning(line, label, "of type " + io_formats_detail::cut_label(type, 24) +
+                                    " is read as neutral " + std::string(a.chem_symbol.trimmed()) +
+                                    ": its charge or oxidation state is none the tables can use");
+    } else if (!a.scatt_symbol.blank() && !ion_in_tables(a.scatt_symbol.trimmed(), a.chem_symbol)) {
+      site_warning(line, label, "of type " + io_formats_detail::cut_label(type, 24) +
+                                    ": the scattering tables hold no ion " + std::string(a.scatt_symbol.trimmed()));
     }
     if (type.empty() && ambiguous_label(label, a.chem_symbol))
       site_warning(line, label, "is taken as " + std::string(a.chem_symbol.trimmed()) +

@@ -1,5 +1,6 @@
 // io_formats: services shared by the CIF and SHELX assemblies.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -18,6 +19,48 @@ inline thread_local std::string source_file;
 std::string file_prefix();
 // "<kind> file <name>" ("CIF file x.cif"), "<kind> file" without a file.
 std::string file_of_kind(std::string_view kind);
+// The text cut to at most max bytes between characters: a character of
+// UTF-8 (a lead byte and its continuation bytes) is kept whole or left out,
+// never cut in two. A text within max bytes is kept whole.
+inline std::string cut_label(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return std::string(text);
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return std::string(text.substr(0, n));
+}
+// What a site's type symbol (or its label, without one) names when it names
+// no atom: a ring centroid ("Cg", "Cg1", as structure-analysis programs
+// write them), a peak of the difference density ("Q", "Q12") or a dummy
+// ("Du", "Dum", "Du1"); empty for any other word. The letters are as written:
+// "CG1" is a carbon gamma of a residue, "Q" is no element letter.
+inline std::string_view no_atom_kind(std::string_view word) {
+  auto rest_is_no_letter = [&](std::size_t from) {
+    return word.size() == from || !((word[from] >= 'A' && word[from] <= 'Z') || (word[from] >= 'a' && word[from] <= 'z'));
+  };
+  auto rest_is_digits = [&](std::size_t from) {
+    for (std::size_t k = from; k < word.size(); ++k)
+      if (word[k] < '0' || word[k] > '9') return false;
+    return true;
+  };
+  if (word.starts_with("Cg") && rest_is_no_letter(2)) return "a ring centroid";
+  if ((word.starts_with("Q") || word.starts_with("q")) && rest_is_digits(1)) return "a difference-density peak";
+  if ((word.starts_with("Dum") && rest_is_no_letter(3)) || (word.starts_with("Du") && rest_is_no_letter(2)))
+    return "a dummy site";
+  return {};
+}
+// True when a species word's rest after its element is written as a charge
+// or an oxidation state (digits, a point, signs: "Fe2.5", "Fe+++", "Fe2",
+// "Fe3+"); false for a bare element or letters ("Ow").
+inline bool charge_written(std::string_view species, std::string_view element) {
+  const std::string_view rest = species.substr(std::min(species.size(), element.size()));
+  if (rest.empty()) return false;
+  bool mark = false;
+  for (const char c : rest) {
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-') mark = true;
+    else if (c != '.') return false;
+  }
+  return mark;
+}
 // Images of a site closer than this (angstrom) are one site, in every
 // reader: coordinates written with three or four decimals land on their
 // special positions, and split sites 0.3 A apart stay apart.

@@ -407,7 +407,7 @@ void read_shx_atoms(std::span<const file_line> lines, int& n_ini, int n_end, int
     }
     atom_type a;
     init_atom_type(a);
-    a.label = s.words[0].substr(0, std::min<std::size_t>(4, s.words[0].size()));
+    a.label = io_formats_detail::cut_label(s.words[0], 4);
     if (isp > 0) {
       a.chem_symbol = species_symbol(elem[static_cast<std::size_t>(isp - 1)]);
       a.scatt_symbol = a.chem_symbol;
@@ -724,7 +724,7 @@ void write_shx_template(std::string_view filename, int kind, std::string_view ti
     out.emplace_back("FMAP 2");
     for (int i = 1; i <= atoms.natoms; ++i) {
       const atom_type& a = atoms(i);
-      const std::string lab = a.label.str().substr(0, std::min<std::size_t>(4, a.label.str().size()));
+      const std::string lab = io_formats_detail::cut_label(a.label.str(), 4);
       std::string l4 = lab;
       l4.resize(4, ' ');
       out.push_back(l4 + line(ffmt("(i3,4f11.5)", 0, a.x[0], a.x[1], a.x[2], 10.0f + a.occ)));

@@ -193,8 +193,9 @@ void with_line(int line) {
   set_error(err_form, err_form_mess, what, " (line ", line, ")");
 }
 
-// read_atom, giving the count of numbers after the species (0 on an error).
-int read_atom_line(std::string_view line, atom_type& atom);
+// read_atom, giving the count of numbers after the species (0 on an error)
+// and, when asked, the species word as written.
+int read_atom_line(std::string_view line, atom_type& atom, std::string* species_out = nullptr);
 
 // The U type named by an anisotropic line, or empty when the line is none.
 std::string_view aniso_kind(std::string_view line) {
@@ -207,11 +208,19 @@ std::string_view aniso_kind(std::string_view line) {
 
 // Reads the atom of line i and its anisotropic line; false when either fails.
 bool read_atom_at(std::span<const file_line> lines, int i, atom_type& atom) {
-  const int values = read_atom_line(left_adjusted(lines[static_cast<std::size_t>(i - 1)].view()), atom);
+  std::string species;
+  const int values = read_atom_line(left_adjusted(lines[static_cast<std::size_t>(i - 1)].view()), atom, &species);
   if (err_form) {
     with_line(i);
     return false;
   }
+  // A charge written in the species that it does not give ("Fe2.5",
+  // "Fe+++"): the atom is neutral, which the reader is told.
+  if (atom.charge == 0.0f && io_formats_detail::charge_written(species, atom.chem_symbol.trimmed()))
+    io_formats_warnings.push_back("Line " + std::to_string(i) + ": the atom " + std::string(atom.label.trimmed()) +
+                                  " of species " + io_formats_detail::cut_label(species, 24) + " is read as neutral " +
+                                  std::string(atom.chem_symbol.trimmed()) +
+                                  ": its charge or oxidation state is none the tables can use");
   // Without B or occupancy the atom takes what a CIF atom without them
   // takes: B 0, fully occupied.
   if (values < 5) {
@@ -290,7 +299,7 @@ void read_atom(std::string_view line, atom_type& atom) { read_atom_line(line, at
 
 namespace {
 
-int read_atom_line(std::string_view line, atom_type& atom) {
+int read_atom_line(std::string_view line, atom_type& atom, std::string* species_out) {
   init_err_form();
   init_atom_type(atom);
   std::string rest(line);
@@ -299,9 +308,11 @@ int read_atom_line(std::string_view line, atom_type& atom) {
     set_error(err_form, err_form_mess, " Error reading the ATOM keyword");
     return 0;
   }
-  // Labels keep their ten characters ("Fe1_10" and "Fe1_11" stay two atoms).
-  atom.label = take_word(rest);
+  // Labels keep their ten characters ("Fe1_10" and "Fe1_11" stay two atoms),
+  // cut between characters of UTF-8.
+  atom.label = io_formats_detail::cut_label(take_word(rest), atom.label.size());
   std::string species = take_word(rest);
+  if (species_out) *species_out = species;
   species = species.substr(0, std::min<std::size_t>(5, species.size()));
   std::string s2 = species;
   s2.resize(2, ' ');

@@ -804,3 +804,103 @@ TEST(CifWorld, SymbolsSettingsAndNumbers) {
     }
   }
 }
+
+// Sites the file names as no atom are passed over with a warning; the rest
+// of the loop is read. A type symbol says what a site is over its label:
+// "Cg1" of type C is a carbon, "CG1" (a residue's gamma carbon) a carbon.
+TEST(CifWorld, SitesNamedAsNoAtomArePassedOver) {
+  const std::string typed = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                            "_atom_site_fract_y\n_atom_site_fract_z\n";
+  struct row {
+    std::string atoms;
+    int natoms;             // atoms read: C1 and what else is one
+    const char* element;    // of the last atom read
+    const char* warning;    // nullptr: none
+  } rows[] = {
+      {xyz_head + "C1 0.1 0.2 0.3\nCg1 0.21 0.32 0.43\n", 1, "C",
+       "Line 13: the atom Cg1 names a ring centroid (its label, no type symbol), no atom: not read"},
+      {xyz_head + "C1 0.1 0.2 0.3\nCg 0.21 0.32 0.43\n", 1, "C", "the atom Cg names a ring centroid"},
+      {xyz_head + "C1 0.1 0.2 0.3\nCg(2) 0.21 0.32 0.43\n", 1, "C", "the atom Cg(2) names a ring centroid"},
+      {xyz_head + "C1 0.1 0.2 0.3\nQ12 0.21 0.32 0.43\n", 1, "C", "the atom Q12 names a difference-density peak"},
+      {xyz_head + "C1 0.1 0.2 0.3\nDum1 0.21 0.32 0.43\n", 1, "C", "the atom Dum1 names a dummy site"},
+      {typed + "C1 C 0.1 0.2 0.3\nX5 Cg 0.21 0.32 0.43\n", 1, "C",
+       "the atom X5 names a ring centroid (type Cg), no atom: not read"},
+      {typed + "C1 C 0.1 0.2 0.3\nCg1 C 0.21 0.32 0.43\n", 2, "C", nullptr},
+      {xyz_head + "C1 0.1 0.2 0.3\nCG1 0.21 0.32 0.43\n", 2, "C", nullptr},
+      {xyz_head + "C1 0.1 0.2 0.3\nCgx1 0.21 0.32 0.43\n", 2, "C", nullptr},
+      {xyz_head + "C1 0.1 0.2 0.3\nCd1 0.21 0.32 0.43\n", 2, "Cd", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.atoms);
+    const block_result b = read_block(block_of(mono_cell, p21c, r.atoms));
+    ASSERT_FALSE(b.failed) << b.error;
+    ASSERT_EQ(b.atoms.natoms, r.natoms);
+    EXPECT_EQ(b.atoms(1).label.trimmed(), "C1");
+    EXPECT_EQ(b.atoms(r.natoms).chem_symbol.trimmed(), r.element);
+    const std::string w = joined_warnings();
+    if (r.warning) EXPECT_NE(w.find(r.warning), std::string::npos) << w;
+    else EXPECT_EQ(w.find("no atom"), std::string::npos) << w;
+  }
+}
+
+// A charge or oxidation state in a type symbol that the tables cannot use
+// is said: the atom is read as the neutral element (or as the ion the
+// symbol writes), never without a word.
+TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
+  const std::string head = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                           "_atom_site_fract_y\n_atom_site_fract_z\n";
+  struct row {
+    const char* type;
+    const char* element;
+    const char* species;  // the scattering species kept, "" for the neutral atom
+    const char* warning;  // nullptr: none
+  } rows[] = {
+      {"Fe2.5", "Fe", "", "the atom Fe1 of type Fe2.5 is read as neutral Fe: its charge or oxidation state is none"},
+      {"Fe+++", "Fe", "", "the atom Fe1 of type Fe+++ is read as neutral Fe"},
+      {"Fe2", "Fe", "", "the atom Fe1 of type Fe2 is read as neutral Fe"},
+      {"Fe2.5+", "Fe", "", "takes the scattering factor of neutral Fe (its charge 2.5 is kept)"},
+      {"Fe7+", "Fe", "Fe7+", "the atom Fe1 of type Fe7+: the scattering tables hold no ion Fe7+"},
+      {"Fe3+", "Fe", "Fe3+", nullptr},
+      {"Fe+3", "Fe", "Fe+3", nullptr},
+      {"O2-", "O", "O2-", nullptr},
+      {"Na+", "Na", "Na+", nullptr},
+      {"Fe", "Fe", "", nullptr},
+      {"Ow", "O", "", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.type);
+    const block_result b = read_block(block_of(mono_cell, p21c, head + "Fe1 " + r.type + " 0.1 0.2 0.3\n"));
+    ASSERT_FALSE(b.failed) << b.error;
+    ASSERT_EQ(b.atoms.natoms, 1);
+    EXPECT_EQ(b.atoms(1).chem_symbol.trimmed(), r.element);
+    EXPECT_EQ(b.atoms(1).scatt_symbol.trimmed(), r.species);
+    const std::string w = joined_warnings();
+    if (r.warning) EXPECT_NE(w.find(r.warning), std::string::npos) << w;
+    else EXPECT_TRUE(io_formats_warnings.empty()) << w;
+  }
+}
+
+// A label longer than the record's ten bytes is cut between characters of
+// UTF-8: the label kept is valid UTF-8, and the warning says it.
+TEST(CifWorld, LongLabelsAreCutBetweenCharacters) {
+  struct row {
+    const char* label;
+    const char* kept;
+  } rows[] = {
+      {"C12\u03b1\u03b1\u03b1\u03b1\u03b1", "C12\u03b1\u03b1\u03b1"},    // 13 bytes: the fourth alpha left out whole
+      {"C1\u03b1\u03b1\u03b1\u03b1\u03b1", "C1\u03b1\u03b1\u03b1\u03b1"},  // 12 bytes: ten kept
+      {"O\u20ac\u20ac\u20ac\u20ac", "O\u20ac\u20ac\u20ac"},              // 13 bytes of three-byte characters
+      {"N\U0001F600\U0001F600\U0001F600", "N\U0001F600\U0001F600"},      // 13 bytes of four-byte characters
+      {"C1_long_label_a", "C1_long_la"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    const block_result b = read_block(block_of(mono_cell, p21c, xyz_head + r.label + " 0.1 0.2 0.3\n"));
+    ASSERT_FALSE(b.failed) << b.error;
+    ASSERT_EQ(b.atoms.natoms, 1);
+    EXPECT_EQ(b.atoms(1).label.trimmed(), r.kept);
+    EXPECT_NE(joined_warnings().find(std::string("the label ") + r.label + " is cut to " + r.kept + "\n"),
+              std::string::npos)
+        << joined_warnings();
+  }
+}

@@ -385,3 +385,22 @@ TEST(CifTemplate, KindsAndTheProfileBlock) {
 }
 
 }  // namespace
+
+// Labels of more than four bytes are cut to four between characters of
+// UTF-8, never inside one.
+TEST(ShxReaders, LabelsAreCutBetweenCharacters) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"O\u03b1\u03b2", "O\u03b1"},  // five bytes: the beta left out whole
+      {"\u03b1\u03b21", "\u03b1\u03b2"},
+      {"N\u20ac1", "N\u20ac"},
+      {"C1LONG", "C1LO"},
+  };
+  for (const auto& [label, kept] : rows) {
+    SCOPED_TRACE(label);
+    const assembled r = assemble(std::string("TITL t\nCELL 0.71073 7.5 8.25 10.1 90 90 90\nLATT -1\nSFAC O N C\n") +
+                                 label + " 1 0.1 0.2 0.3 11.0 0.02\nHKLF 4\nEND\n");
+    ASSERT_FALSE(err_form) << message();
+    ASSERT_EQ(r.atoms.natoms, 1);
+    EXPECT_EQ(r.atoms(1).label.trimmed(), kept);
+  }
+}

@@ -395,3 +395,36 @@ TEST(ZkfAssembly, GroupLineAndSpecialPositions) {
   ASSERT_FALSE(hex.failed) << hex.error;
   EXPECT_EQ(hex.atoms(1).mult, 2);
 }
+
+// A species whose charge the line does not give ("Fe2.5", "Fe+++") is read
+// as the neutral atom with a warning naming the line; a long label is cut
+// between characters of UTF-8.
+TEST(ZkfAssembly, SpeciesChargesAndLongLabels) {
+  struct row {
+    const char* atom;
+    const char* label;
+    float charge;
+    const char* warning;  // nullptr: none
+  } rows[] = {
+      {"ATOM Fe1 Fe2.5 0.1 0.2 0.3 0.5 1", "Fe1", 0,
+       "Line 3: the atom Fe1 of species Fe2.5 is read as neutral Fe: its charge or oxidation state is none"},
+      {"ATOM Fe1 Fe+++ 0.1 0.2 0.3 0.5 1", "Fe1", 0, "Line 3: the atom Fe1 of species Fe+++ is read as neutral Fe"},
+      {"ATOM Fe1 Fe3+ 0.1 0.2 0.3 0.5 1", "Fe1", 3, nullptr},
+      {"ATOM Fe1 Fe2.5 0.1 0.2 0.3 0.5 1 0 2.5", "Fe1", 2.5f, nullptr},
+      {"ATOM Fe1 Fe 0.1 0.2 0.3 0.5 1", "Fe1", 0, nullptr},
+      {"ATOM C12\u03b1\u03b1\u03b1\u03b1\u03b1 C 0.1 0.2 0.3 0.5 1", "C12\u03b1\u03b1\u03b1", 0, nullptr},
+      {"ATOM N\u20ac\u20ac\u20ac\u20ac N 0.1 0.2 0.3 0.5 1", "N\u20ac\u20ac\u20ac", 0, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.atom);
+    const phase_result p = read_phase(std::string("CELL 5 6 7 90 90 90\nSPGR P 1\n") + r.atom + "\n");
+    ASSERT_FALSE(p.failed) << p.error;
+    ASSERT_EQ(p.atoms.natoms, 1);
+    EXPECT_EQ(p.atoms(1).label.trimmed(), r.label);
+    EXPECT_FLOAT_EQ(p.atoms(1).charge, r.charge);
+    std::string w;
+    for (const std::string& s : io_formats_warnings) w += s + "\n";
+    if (r.warning) EXPECT_NE(w.find(r.warning), std::string::npos) << w;
+    else EXPECT_EQ(w.find("neutral"), std::string::npos) << w;
+  }
+}

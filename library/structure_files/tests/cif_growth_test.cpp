@@ -1,0 +1,256 @@
+// The CIF reader on files of many data blocks and on a long loop after the
+// structure: the memory and the time of a reading grow with the file, not
+// with its square, and a file the system has no memory for is refused with
+// a message, never an abort.
+//
+// Each reading runs in a child process of its own: its growth of resident
+// memory (the peak reset before the reading, /proc/self/clear_refs) is what
+// the reading took, and an address-space limit of the same bound turns a
+// reader that claims more into a refusal or a dead child, not a machine
+// short of memory. Under AddressSanitizer the shadow memory and the
+// quarantine of freed blocks are no memory of the reader: that build reads
+// the same files without the limit and without the bound, which the release
+// build checks.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "structure_files_test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CIF_GROWTH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CIF_GROWTH_SANITIZED 1
+#endif
+#endif
+#ifndef CIF_GROWTH_SANITIZED
+#define CIF_GROWTH_SANITIZED 0
+#endif
+
+namespace {
+
+constexpr bool sanitized = CIF_GROWTH_SANITIZED != 0;
+
+// A number in [0, 1) of a fixed sequence.
+struct sequence {
+  unsigned state = 12345u;
+  double next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 16777216.0;
+  }
+};
+
+// One data block of a temperature series: a P 21/c cell, its operators, the
+// atoms with their U_ij, the bonds and the angles between neighbours.
+std::string series_block(int index, int atoms, sequence& s) {
+  char buf[256];
+  std::string b;
+  std::snprintf(buf, sizeof buf,
+                "data_t%d\n_diffrn_ambient_temperature %d\n_cell_length_a %.4f(3)\n_cell_length_b 9.8765(4)\n"
+                "_cell_length_c 11.2233(5)\n_cell_angle_alpha 90\n_cell_angle_beta 101.25(2)\n_cell_angle_gamma 90\n"
+                "_symmetry_space_group_name_H-M 'P 1 21/c 1'\n",
+                index, 100 + index % 200, 7.1 + 0.0001 * index);
+  b += buf;
+  b += "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y+1/2, z+1/2'\n";
+  b += "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+       "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_adp_type\n_atom_site_occupancy\n";
+  for (int i = 1; i <= atoms; ++i) {
+    std::snprintf(buf, sizeof buf, "C%d C %.5f(3) %.5f(3) %.5f(4) 0.0%d(2) Uani 1\n", i, 0.05 + 0.4 * s.next(),
+                  0.05 + 0.4 * s.next(), 0.05 + 0.4 * s.next(), 21 + i % 50);
+    b += buf;
+  }
+  b += "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+       "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n";
+  for (int i = 1; i <= atoms; ++i) {
+    std::snprintf(buf, sizeof buf, "C%d 0.0231(4) 0.0254(4) 0.0219(4) 0.0012(3) 0.0045(3) -0.0008(3)\n", i);
+    b += buf;
+  }
+  b += "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n";
+  for (int i = 1; i < atoms; ++i) {
+    std::snprintf(buf, sizeof buf, "C%d C%d 1.%03d(2)\n", i, i + 1, 380 + i % 100);
+    b += buf;
+  }
+  b += "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
+       "_geom_angle\n";
+  for (int i = 1; i + 1 < atoms; ++i) {
+    std::snprintf(buf, sizeof buf, "C%d C%d C%d 1%02d.%d(2)\n", i, i + 1, i + 2, 5 + i % 20, i % 10);
+    b += buf;
+  }
+  return b;
+}
+
+std::string series(int blocks, int atoms) {
+  sequence s;
+  std::string t;
+  for (int k = 1; k <= blocks; ++k) t += series_block(k, atoms, s);
+  return t;
+}
+
+// One structure followed by its reflections, as a refinement program writes
+// them: a loop of the given rows at the end of the file.
+std::string with_reflections(int rows) {
+  sequence s;
+  std::string t = series_block(1, 40, s);
+  t += "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n_refln_F_squared_sigma\n"
+       "_refln_observed_status\n";
+  char buf[128];
+  for (int r = 0; r < rows; ++r) {
+    std::snprintf(buf, sizeof buf, "%d %d %d %.2f %.2f o\n", r % 41 - 20, r / 41 % 37 - 18, r / 1517 % 31,
+                  1000.0 * s.next(), 3.0 + s.next());
+    t += buf;
+  }
+  return t;
+}
+
+// What a reading in a child process gave.
+struct reading {
+  bool exited = false;   // the child ended of itself (no signal, no abort)
+  bool failed = true;    // the reader's error state
+  int natoms = -1;
+  long grown_kb = -1;    // the growth of the resident memory over the reading
+  double seconds = -1;
+  std::string message;
+};
+
+long status_kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string head = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.compare(0, head.size(), head) == 0) return std::atol(line.c_str() + head.size());
+  return -1;
+}
+
+// Reads the block of the file in a child process under an address-space
+// limit of the bound (none under AddressSanitizer).
+reading read_in_child(const std::string& path, int block, std::size_t bound) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    close(fds[0]);
+    if (!sanitized) {
+      const long vm_kb = status_kb("VmSize");
+      const rlim_t limit = static_cast<rlim_t>(vm_kb) * 1024 + bound;
+      const rlimit rl{limit, limit};
+      setrlimit(RLIMIT_AS, &rl);
+    }
+    long before = -1;
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      const bool reset = std::fputs("5", f) >= 0;
+      if (std::fclose(f) == 0 && reset) before = status_kb("VmRSS");
+    }
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    const auto t0 = std::chrono::steady_clock::now();
+    readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF", block);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long peak = status_kb("VmHWM");
+    char out[512];
+    const int len = std::snprintf(out, sizeof out, "%d %d %ld %.6f %s", err_form ? 1 : 0, atoms.natoms,
+                                  before >= 0 && peak >= 0 ? peak - before : -1L, t, sf_test::message().c_str());
+    if (len > 0) (void)!write(fds[1], out, static_cast<std::size_t>(std::min(len, static_cast<int>(sizeof out) - 1)));
+    close(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  reading r;
+  r.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  int failed = 1, consumed = 0;
+  if (std::sscanf(text.c_str(), "%d %d %ld %lf %n", &failed, &r.natoms, &r.grown_kb, &r.seconds, &consumed) >= 4) {
+    r.failed = failed != 0;
+    r.message = text.substr(static_cast<std::size_t>(consumed));
+  }
+  return r;
+}
+
+// About 60 MB and 20 times the file: the lines of the file, its values, the
+// atoms; no reservation of what the rest of the file could hold.
+std::size_t bound_of(std::size_t file_bytes) { return (std::size_t{60} << 20) + 20 * file_bytes; }
+
+}  // namespace
+
+// A series of 50 blocks of 40 atoms (U_ij, bonds, angles), one of 3,000
+// blocks of 10 atoms, and a structure followed by 300,000 reflections: the
+// last block (the structure) is read whole, within the bound.
+TEST(CifGrowth, ManyBlocksAndLongLoopsReadWithinAMemoryBound) {
+  struct file_case {
+    const char* what;
+    std::string text;
+    int block;
+    int atoms;
+  };
+  const file_case cases[] = {
+      {"50 blocks of 40 atoms", series(50, 40), 50, 40},
+      {"3,000 blocks of 10 atoms", series(3000, 10), 3000, 10},
+      {"a structure and 300,000 reflections", with_reflections(300000), 1, 40},
+  };
+  for (const file_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const sf_test::temp_file f(c.text, ".cif");
+    const std::size_t bound = bound_of(c.text.size());
+    const reading r = read_in_child(f.path, c.block, bound);
+    ASSERT_TRUE(r.exited) << "the reading ended the process";
+    EXPECT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(r.natoms, c.atoms);
+    if (!sanitized) {
+      ASSERT_GE(r.grown_kb, 0) << "no measure of the resident memory";
+      EXPECT_LT(static_cast<double>(r.grown_kb) * 1024.0, static_cast<double>(bound))
+          << "grew " << r.grown_kb / 1024 << " MB for a file of " << c.text.size() / 1024 << " kB";
+    }
+  }
+}
+
+// Four times the blocks take about four times as long (at most eight: a
+// reading that grows with the square takes sixteen). Each the best of three
+// readings.
+TEST(CifGrowth, TimeGrowsWithTheBlocks) {
+  auto best_of_three = [](int blocks) {
+    const std::string text = series(blocks, 10);
+    const sf_test::temp_file f(text, ".cif");
+    double best = 1e30;
+    for (int k = 0; k < 3; ++k) {
+      const reading r = read_in_child(f.path, blocks, bound_of(text.size()));
+      EXPECT_TRUE(r.exited && !r.failed && r.natoms == 10) << blocks << " blocks: " << r.message;
+      if (r.seconds > 0) best = std::min(best, r.seconds);
+    }
+    return best;
+  };
+  const double small = best_of_three(750), large = best_of_three(3000);
+  ASSERT_LT(large, 1e29);
+  EXPECT_LT(large / small, 8.0) << "750 blocks " << small << " s, 3,000 blocks " << large << " s";
+}
+
+// A file whose values the address space cannot hold is refused with the
+// reader's message naming the file and the size, in the process that reads
+// it (no abort). Not in the sanitizer build, whose shadow memory no
+// address-space limit leaves room for.
+#if !CIF_GROWTH_SANITIZED
+TEST(CifGrowth, NoMemoryIsAMessageNotAnAbort) {
+  const std::string text = with_reflections(300000);
+  const sf_test::temp_file f(text, ".cif");
+  const reading r = read_in_child(f.path, 1, std::size_t{16} << 20);
+  ASSERT_TRUE(r.exited) << "the reading ended the process";
+  EXPECT_TRUE(r.failed);
+  EXPECT_NE(r.message.find("No memory"), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find(std::filesystem::path(f.path).filename().string()), std::string::npos) << r.message;
+}
+#endif
