@@ -7,13 +7,17 @@
 // files (structure_files_peer.py --structure): the ratio to gemmi, and the
 // growth from 25,000 to 50,000 atoms (2 for a linear reader). Last,
 // isotropic CIFs of 1,000 to 64,000 atoms beside gemmi's structure reading,
-// and that of 16,000 atoms read once in a fresh process, both sides.
+// and that of 16,000 atoms read once in a fresh process, both sides. Then
+// CIFs of many data blocks and one of a structure and 300,000 reflections,
+// in this process and in fresh ones, with the peak memory of each side.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -264,8 +268,53 @@ int read_once(const char* path) {
   const auto t0 = std::chrono::steady_clock::now();
   readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
   const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%.6f %d\n", t, err_form ? -1 : atoms.natoms);
+  // The peak resident memory of the process, in kB.
+  long peak_kb = -1;
+  if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "VmHWM:", 6) == 0) peak_kb = std::atol(line + 6);
+    std::fclose(f);
+  }
+  std::printf("%.6f %d %ld\n", t, err_form ? -1 : atoms.natoms, peak_kb);
   return 0;
+}
+
+// Our read and gemmi's of the file, each once in a fresh process, turn
+// about, five times: the best seconds of each side, and the peak resident
+// memory of each process (gemmi's in a Python interpreter with gemmi
+// loaded) in MB.
+struct fresh_reads {
+  double ours = 1e30, peer = 1e30;
+  double ours_mb = -1, peer_mb = -1;
+  int natoms = 0, peer_atoms = 0;
+};
+fresh_reads read_fresh(const std::string& path) {
+  fresh_reads r;
+  char self[4096] = {0};
+  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) r.ours = -1;
+  for (int round = 0; round < 5 && r.peer > 0 && r.ours > 0; ++round) {
+    std::string out;
+    double t = -1;
+    long kb = -1;
+    if (!run_program({std::string(self, static_cast<std::size_t>(len)), "--read-once", path}, out) ||
+        std::sscanf(out.c_str(), "%lf %d %ld", &t, &r.natoms, &kb) != 3)
+      t = -1;
+    r.ours = t < 0 ? -1 : std::min(r.ours, t);
+    r.ours_mb = std::max(r.ours_mb, static_cast<double>(kb) / 1024.0);
+    std::string pout;
+    double pt = -1;
+    int aniso = 0;
+    long pkb = -1;
+    const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
+    if (!run_peer({script, "--structure", "--once", path}, pout) ||
+        std::sscanf(pout.c_str(), "%lf %d %d %ld", &pt, &r.peer_atoms, &aniso, &pkb) != 4)
+      pt = -1;
+    r.peer = pt < 0 ? -1 : std::min(r.peer, pt);
+    r.peer_mb = std::max(r.peer_mb, static_cast<double>(pkb) / 1024.0);
+  }
+  return r;
 }
 
 // The isotropic CIF of 16,000 atoms read once in a fresh process, ours (this
@@ -307,6 +356,116 @@ void BM_cif_isotropic_structure_fresh_process(benchmark::State& state) {
   else if (natoms != n || peer_atoms != n) state.SetLabel("the structure was not read whole");
 }
 BENCHMARK(BM_cif_isotropic_structure_fresh_process)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A series of data blocks (a temperature or pressure series, a paper's
+// compounds): each a P 21/c cell, its operators, the atoms with U_ij, and
+// the bonds and angles between neighbours.
+std::string series_cif(int blocks, int atoms) {
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<double> u(0.05, 0.45);
+  std::string s;
+  char line[256];
+  for (int b = 1; b <= blocks; ++b) {
+    std::snprintf(line, sizeof line,
+                  "data_t%d\n_diffrn_ambient_temperature %d\n_cell_length_a %.4f(3)\n_cell_length_b 9.8765(4)\n"
+                  "_cell_length_c 11.2233(5)\n_cell_angle_alpha 90\n_cell_angle_beta 101.25(2)\n"
+                  "_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'P 1 21/c 1'\n",
+                  b, 100 + b % 200, 7.1 + 0.0001 * b);
+    s += line;
+    s += "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y+1/2, z+1/2'\n";
+    s += "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+         "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_adp_type\n_atom_site_occupancy\n";
+    for (int i = 1; i <= atoms; ++i) {
+      std::snprintf(line, sizeof line, "C%d C %.5f(3) %.5f(3) %.5f(4) 0.0%d(2) Uani 1\n", i, u(gen), u(gen), u(gen),
+                    21 + i % 50);
+      s += line;
+    }
+    s += "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+         "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n";
+    for (int i = 1; i <= atoms; ++i) {
+      std::snprintf(line, sizeof line, "C%d 0.0231(4) 0.0254(4) 0.0219(4) 0.0012(3) 0.0045(3) -0.0008(3)\n", i);
+      s += line;
+    }
+    s += "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_atom_site_label_2\n_geom_bond_distance\n";
+    for (int i = 1; i < atoms; ++i) {
+      std::snprintf(line, sizeof line, "C%d C%d 1.%03d(2)\n", i, i + 1, 380 + i % 100);
+      s += line;
+    }
+    s += "loop_\n_geom_angle_atom_site_label_1\n_geom_angle_atom_site_label_2\n_geom_angle_atom_site_label_3\n"
+         "_geom_angle\n";
+    for (int i = 1; i + 1 < atoms; ++i) {
+      std::snprintf(line, sizeof line, "C%d C%d C%d 1%02d.%d(2)\n", i, i + 1, i + 2, 5 + i % 20, i % 10);
+      s += line;
+    }
+  }
+  return s;
+}
+
+// One structure of 40 atoms followed by its reflections, as a refinement
+// program writes them: a loop of six columns and the rows at the file's end.
+std::string reflections_cif(int rows) {
+  std::string s = series_cif(1, 40);
+  s += "loop_\n_refln_index_h\n_refln_index_k\n_refln_index_l\n_refln_F_squared_meas\n_refln_F_squared_sigma\n"
+       "_refln_observed_status\n";
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  char line[128];
+  for (int r = 0; r < rows; ++r) {
+    std::snprintf(line, sizeof line, "%d %d %d %.2f %.2f o\n", r % 41 - 20, r / 41 % 37 - 18, r / 1517 % 31,
+                  1000.0 * u(gen), 3.0 + u(gen));
+    s += line;
+  }
+  return s;
+}
+
+// Many data blocks (50 of 40 atoms, 3,000 of 10) and a structure followed by
+// 300,000 reflections, the first block read through the front beside
+// gemmi's cif.read + make_small_structure_from_block of the first block,
+// first in this process (best of five rounds of three, ratio = ours /
+// gemmi's), then once in fresh processes (fresh_ratio, and the peak
+// resident memory of each process). A reader that reserves what the rest of
+// the file could hold for every loop grows with the square of the blocks.
+void structure_beside_gemmi(benchmark::State& state, const std::string& text, const std::string& name, int want) {
+  const std::string path = "/tmp/structure_files_bench_" + name + "_" + std::to_string(getpid()) + ".cif";
+  std::ofstream(path, std::ios::binary) << text;
+  double ours = 1e30, peer = 1e30;
+  int natoms = 0, naniso = 0, peer_atoms = 0, peer_aniso = 0;
+  fresh_reads fresh;
+  for (auto _ : state) {
+    for (int round = 0; round < 5 && peer > 0; ++round) {
+      ours = std::min(ours, our_structure_seconds(path, natoms, naniso));
+      peer = std::min(peer, gemmi_structure_seconds(path, peer_atoms, peer_aniso));
+    }
+    fresh = read_fresh(path);
+  }
+  std::remove(path.c_str());
+  state.counters["file_MB"] = static_cast<double>(text.size()) / 1.0e6;
+  state.counters["atoms"] = natoms;
+  state.counters["ours_s"] = ours;
+  state.counters["gemmi_s"] = peer;
+  state.counters["gemmi_atoms"] = peer_atoms;
+  state.counters["ratio"] = peer > 0 ? ours / peer : -1;
+  state.counters["fresh_ours_s"] = fresh.ours;
+  state.counters["fresh_gemmi_s"] = fresh.peer;
+  state.counters["fresh_ratio"] = fresh.peer > 0 && fresh.ours > 0 ? fresh.ours / fresh.peer : -1;
+  state.counters["ours_peak_MB"] = fresh.ours_mb;
+  state.counters["gemmi_peak_MB"] = fresh.peer_mb;
+  if (peer < 0 || fresh.peer < 0) state.SetLabel("gemmi peer failed");
+  else if (fresh.ours < 0) state.SetLabel("our fresh process failed");
+  else if (natoms != want || peer_atoms != want || fresh.natoms != want) state.SetLabel("the structure was not read whole");
+}
+
+void BM_cif_many_blocks(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0)), atoms = static_cast<int>(state.range(1));
+  structure_beside_gemmi(state, series_cif(blocks, atoms), "blocks_" + std::to_string(blocks), atoms);
+}
+BENCHMARK(BM_cif_many_blocks)->Args({50, 40})->Args({3000, 10})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_cif_structure_and_reflections(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  structure_beside_gemmi(state, reflections_cif(rows), "refln_" + std::to_string(rows), 40);
+}
+BENCHMARK(BM_cif_structure_and_reflections)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -3,7 +3,10 @@
 (best of three), printed with the number of atom labels; with --structure,
 the seconds of gemmi.cif.read + gemmi.make_small_structure_from_block (best
 of three), printed with the number of sites and of anisotropic sites; with
---once as well, the seconds of the first read in the process."""
+--once as well, the seconds of the first read in the process and the peak
+resident memory of the process in kB. The structure is that of the first
+data block."""
+import resource
 import sys
 import time
 
@@ -19,9 +22,12 @@ for _ in range(rounds):
     t0 = time.perf_counter()
     doc = gemmi.cif.read(path)
     if structure:
-        st = gemmi.make_small_structure_from_block(doc.sole_block())
+        st = gemmi.make_small_structure_from_block(doc[0])
     best = min(best, time.perf_counter() - t0)
-if structure:
+if structure and rounds == 1:
+    print("%.6f %d %d %d" % (best, len(st.sites), sum(1 for s in st.sites if s.aniso.nonzero()),
+                             resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+elif structure:
     print("%.6f %d %d" % (best, len(st.sites), sum(1 for s in st.sites if s.aniso.nonzero())))
 else:
     print("%.6f %d" % (best, len(doc.sole_block().find_values("_atom_site_label"))))
