@@ -213,6 +213,18 @@ int loop_line_bound(std::span<const std::string> lines, int from, int last) {
   return last - from + 1;
 }
 
+// The most values a loop of k names whose first row stands on line `from`
+// can hold: k a line, and no more than a value for every two characters
+// (a value and the blank after it), over the lines from its first row to
+// the one before the first (outside text fields) whose first word is a name
+// or a reserved word, where the loop ends. Comment and blank lines count.
+std::size_t loop_value_bound(std::span<const std::string> lines, int from, int last, std::size_t k) {
+  const int n = loop_line_bound(lines, from, last);
+  std::size_t chars = 0;
+  for (int i = from; i < from + n; ++i) chars += lines[static_cast<std::size_t>(i - 1)].size() + 1;
+  return std::min(k * static_cast<std::size_t>(n), chars / 2);
+}
+
 // Values claimed from the system ahead of their filling, a stretch at a
 // time (in one call where the system can, not page by page).
 constexpr std::size_t prefault_stretch = (std::size_t{1} << 20) / sizeof(cif_value);
@@ -342,7 +354,7 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
           // system a stretch at a time as the values come.
           if (loop.values.size() == k && t.v.line > loop.values[0].line &&
               loop.values[k - 1].line == loop.values[0].line) {
-            const std::size_t want = k * static_cast<std::size_t>(loop_line_bound(lines, loop.values[0].line, last));
+            const std::size_t want = loop_value_bound(lines, loop.values[0].line, last, k);
             if (!take_spare(loop.values, want) && !reserve_values(loop.values, want)) {
               no_room(doc, loop.line, want);
               return;

@@ -112,6 +112,19 @@ std::string with_reflections(int rows) {
   return t;
 }
 
+// One structure followed by a loop of many names whose first row stands on
+// one line and whose other rows give a value a line: the first row is no
+// measure of the lines a row takes.
+std::string with_tall_rows(int names, int rows) {
+  sequence s;
+  std::string t = series_block(1, 40, s) + "loop_\n";
+  for (int k = 1; k <= names; ++k) t += "_tall_value_" + std::to_string(k) + "\n";
+  for (int k = 1; k <= names; ++k) t += k < names ? "1 " : "1\n";
+  for (int r = 1; r < rows; ++r)
+    for (int k = 1; k <= names; ++k) t += std::to_string(r % 10) + "\n";
+  return t;
+}
+
 // What a reading in a child process gave.
 struct reading {
   bool exited = false;   // the child ended of itself (no signal, no abort)
@@ -189,8 +202,9 @@ std::size_t bound_of(std::size_t file_bytes) { return (std::size_t{60} << 20) + 
 }  // namespace
 
 // A series of 50 blocks of 40 atoms (U_ij, bonds, angles), one of 3,000
-// blocks of 10 atoms, and a structure followed by 300,000 reflections: the
-// last block (the structure) is read whole, within the bound.
+// blocks of 10 atoms, a structure followed by 300,000 reflections, and one
+// followed by a loop whose rows take a line for each value: the last block
+// (the structure) is read whole, within the bound.
 TEST(CifGrowth, ManyBlocksAndLongLoopsReadWithinAMemoryBound) {
   struct file_case {
     const char* what;
@@ -202,6 +216,7 @@ TEST(CifGrowth, ManyBlocksAndLongLoopsReadWithinAMemoryBound) {
       {"50 blocks of 40 atoms", series(50, 40), 50, 40},
       {"3,000 blocks of 10 atoms", series(3000, 10), 3000, 10},
       {"a structure and 300,000 reflections", with_reflections(300000), 1, 40},
+      {"a loop of 200 names and a value a line", with_tall_rows(200, 1000), 1, 40},
   };
   for (const file_case& c : cases) {
     SCOPED_TRACE(c.what);
