@@ -8,8 +8,9 @@
 // growth from 25,000 to 50,000 atoms (2 for a linear reader). Last,
 // isotropic CIFs of 1,000 to 64,000 atoms beside gemmi's structure reading,
 // and that of 16,000 atoms read once in a fresh process, both sides. Then
-// CIFs of many data blocks and one of a structure and 300,000 reflections,
-// in this process and in fresh ones, with the peak memory of each side.
+// CIFs of many data blocks, one of a structure and 300,000 reflections and a
+// measured powder profile (shared data), in this process and in fresh ones,
+// with the peak memory of each side.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -425,9 +427,16 @@ std::string reflections_cif(int rows) {
 // gemmi's), then once in fresh processes (fresh_ratio, and the peak
 // resident memory of each process). A reader that reserves what the rest of
 // the file could hold for every loop grows with the square of the blocks.
+void file_beside_gemmi(benchmark::State& state, const std::string& path, int want);
+
 void structure_beside_gemmi(benchmark::State& state, const std::string& text, const std::string& name, int want) {
   const std::string path = "/tmp/structure_files_bench_" + name + "_" + std::to_string(getpid()) + ".cif";
   std::ofstream(path, std::ios::binary) << text;
+  file_beside_gemmi(state, path, want);
+  std::remove(path.c_str());
+}
+
+void file_beside_gemmi(benchmark::State& state, const std::string& path, int want) {
   double ours = 1e30, peer = 1e30;
   int natoms = 0, naniso = 0, peer_atoms = 0, peer_aniso = 0;
   fresh_reads fresh;
@@ -438,8 +447,8 @@ void structure_beside_gemmi(benchmark::State& state, const std::string& text, co
     }
     fresh = read_fresh(path);
   }
-  std::remove(path.c_str());
-  state.counters["file_MB"] = static_cast<double>(text.size()) / 1.0e6;
+  std::error_code ec;
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path, ec)) / 1.0e6;
   state.counters["atoms"] = natoms;
   state.counters["ours_s"] = ours;
   state.counters["gemmi_s"] = peer;
@@ -466,6 +475,22 @@ void BM_cif_structure_and_reflections(benchmark::State& state) {
   structure_beside_gemmi(state, reflections_cif(rows), "refln_" + std::to_string(rows), 40);
 }
 BENCHMARK(BM_cif_structure_and_reflections)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A measured powder profile: COD 1517474 (9 sites and a profile loop of
+// about 4,000 points), read in place from the shared data beside the project.
+void BM_cif_measured_powder_profile(benchmark::State& state) {
+  const std::string folder = std::string(SUITE_BENCH_DIR) + "/../../shared/data/realfiles";
+  const std::string path = folder + "/1517474.cif";
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    for (auto _ : state) {
+    }
+    state.SetLabel("no " + folder);
+    return;
+  }
+  file_beside_gemmi(state, path, 9);
+}
+BENCHMARK(BM_cif_measured_powder_profile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

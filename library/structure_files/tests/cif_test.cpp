@@ -826,6 +826,10 @@ TEST(CifWorld, SitesNamedAsNoAtomArePassedOver) {
       {typed + "C1 C 0.1 0.2 0.3\nX5 Cg 0.21 0.32 0.43\n", 1, "C",
        "the atom X5 names a ring centroid (type Cg), no atom: not read"},
       {typed + "C1 C 0.1 0.2 0.3\nCg1 C 0.21 0.32 0.43\n", 2, "C", nullptr},
+      // The type column first in the loop.
+      {"loop_\n_atom_site_type_symbol\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+       "_atom_site_fract_z\nC C1 0.1 0.2 0.3\nCg X5 0.21 0.32 0.43\n",
+       1, "C", "the atom X5 names a ring centroid (type Cg)"},
       {xyz_head + "C1 0.1 0.2 0.3\nCG1 0.21 0.32 0.43\n", 2, "C", nullptr},
       {xyz_head + "C1 0.1 0.2 0.3\nCgx1 0.21 0.32 0.43\n", 2, "C", nullptr},
       {xyz_head + "C1 0.1 0.2 0.3\nCd1 0.21 0.32 0.43\n", 2, "Cd", nullptr},
@@ -902,5 +906,13 @@ TEST(CifWorld, LongLabelsAreCutBetweenCharacters) {
     EXPECT_NE(joined_warnings().find(std::string("the label ") + r.label + " is cut to " + r.kept + "\n"),
               std::string::npos)
         << joined_warnings();
+  }
+  // Ten bytes, of one or of two-byte characters, fit whole: no cut, no word.
+  for (const char* label : {"C1234567_9", "O\u03b1\u03b1\u03b1\u03b1a"}) {
+    SCOPED_TRACE(label);
+    const block_result b = read_block(block_of(mono_cell, p21c, xyz_head + label + " 0.1 0.2 0.3\n"));
+    ASSERT_FALSE(b.failed) << b.error;
+    EXPECT_EQ(b.atoms(1).label.trimmed(), label);
+    EXPECT_TRUE(io_formats_warnings.empty()) << joined_warnings();
   }
 }
