@@ -821,7 +821,7 @@ TEST(CifWorld, SitesNamedAsNoAtomArePassedOver) {
        "Line 13: the atom Cg1 names a ring centroid (its label, no type symbol), no atom: not read"},
       {xyz_head + "C1 0.1 0.2 0.3\nCg 0.21 0.32 0.43\n", 1, "C", "the atom Cg names a ring centroid"},
       {xyz_head + "C1 0.1 0.2 0.3\nCg(2) 0.21 0.32 0.43\n", 1, "C", "the atom Cg(2) names a ring centroid"},
-      {xyz_head + "C1 0.1 0.2 0.3\nQ12 0.21 0.32 0.43\n", 1, "C", "the atom Q12 names a difference-density peak"},
+      {xyz_head + "C1 0.1 0.2 0.3\nQ10 0.21 0.32 0.43\n", 1, "C", "the atom Q10 names a difference-density peak"},
       {xyz_head + "C1 0.1 0.2 0.3\nDum1 0.21 0.32 0.43\n", 1, "C", "the atom Dum1 names a dummy site"},
       {typed + "C1 C 0.1 0.2 0.3\nX5 Cg 0.21 0.32 0.43\n", 1, "C",
        "the atom X5 names a ring centroid (type Cg), no atom: not read"},
@@ -832,6 +832,8 @@ TEST(CifWorld, SitesNamedAsNoAtomArePassedOver) {
        1, "C", "the atom X5 names a ring centroid (type Cg)"},
       {xyz_head + "C1 0.1 0.2 0.3\nCG1 0.21 0.32 0.43\n", 2, "C", nullptr},
       {xyz_head + "C1 0.1 0.2 0.3\nCgx1 0.21 0.32 0.43\n", 2, "C", nullptr},
+      {xyz_head + "C1 0.1 0.2 0.3\nCga1 0.21 0.32 0.43\n", 2, "C", nullptr},
+      {xyz_head + "C1 0.1 0.2 0.3\nDumb1 0.21 0.32 0.43\n", 2, "D", nullptr},
       {xyz_head + "C1 0.1 0.2 0.3\nCd1 0.21 0.32 0.43\n", 2, "Cd", nullptr},
   };
   for (const row& r : rows) {
@@ -870,6 +872,7 @@ TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
       {"Na+", "Na", "Na+", nullptr},
       {"Fe", "Fe", "", nullptr},
       {"Ow", "O", "", nullptr},
+      {"Fe.", "Fe", "", nullptr},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.type);

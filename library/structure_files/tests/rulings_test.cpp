@@ -873,3 +873,26 @@ TEST(StructureFileRulings, SiteMultiplicityIsThatOfThePlainSearch) {
   }
   EXPECT_GT(special, points / 4);  // the points meet elements, not only general positions
 }
+
+// Labels are cut between characters of UTF-8: the longest head within the
+// bytes that ends where a character ends; bytes that begin no character
+// (a file of another encoding) are left out with the rest.
+TEST(StructureFileRulings, LabelsCutBetweenCharacters) {
+  struct row {
+    std::string text;
+    std::size_t max;
+    std::string kept;
+  } rows[] = {
+      {"C12\u03b1\u03b1", 4, "C12"},
+      {"C12\u03b1\u03b1", 5, "C12\u03b1"},
+      {"C12\u03b1\u03b1", 7, "C12\u03b1\u03b1"},
+      {"\u20ac\u20ac", 5, "\u20ac"},
+      {"\U0001F600", 3, ""},
+      {"\x80\x80\x80\x80", 2, ""},
+      {"abc", 10, "abc"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(io_formats_detail::cut_label(r.text, r.max), r.kept);
+  }
+}
