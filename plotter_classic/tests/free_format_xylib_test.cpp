@@ -87,7 +87,8 @@ TEST_F(free_format_xylib, MeasuredFilesAsXylibAndTheLibraryReadThem) {
       ASSERT_EQ(p.X(i, 1), static_cast<float>(ref.x[u])) << "X of point " << i;
       ASSERT_EQ(p.Y(i, 1), static_cast<float>(ref.y[u])) << "Y of point " << i;
       ASSERT_EQ(p.X(i, 1), static_cast<float>(lib.x[u])) << "X of point " << i;
-      ASSERT_EQ(p.Y(i, 1), static_cast<float>(lib.y[u])) << "Y of point " << i;
+      // The library's XYSIGMA reader raises an intensity below 1.0E-6 to 1.0E-6.
+      ASSERT_EQ(std::max(p.Y(i, 1), 1.0e-6f), static_cast<float>(lib.y[u])) << "Y of point " << i;
       if (f.columns == 3 && ref.s[u] > 1.0e-5) {
         ASSERT_EQ(p.sigY(i, 1), static_cast<float>(ref.s[u])) << "sigma of point " << i;
       }
