@@ -6,7 +6,6 @@ of three), printed with the number of sites and of anisotropic sites; with
 --once as well, the seconds of the first read in the process and the peak
 resident memory of the process in kB. The structure is that of the first
 data block."""
-import resource
 import sys
 import time
 
@@ -24,9 +23,22 @@ for _ in range(rounds):
     if structure:
         st = gemmi.make_small_structure_from_block(doc[0])
     best = min(best, time.perf_counter() - t0)
+
+
+
+def peak_kb():
+    """The peak resident memory of this process (VmHWM): getrusage would
+    count the memory of the program that started it, which it keeps across
+    the exec."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return -1
+
+
 if structure and rounds == 1:
-    print("%.6f %d %d %d" % (best, len(st.sites), sum(1 for s in st.sites if s.aniso.nonzero()),
-                             resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))
+    print("%.6f %d %d %d" % (best, len(st.sites), sum(1 for s in st.sites if s.aniso.nonzero()), peak_kb()))
 elif structure:
     print("%.6f %d %d" % (best, len(st.sites), sum(1 for s in st.sites if s.aniso.nonzero())))
 else:
