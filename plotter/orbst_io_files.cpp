@@ -786,8 +786,8 @@ bool write_zandrel(int& /*error*/, std::string& message, std::string* written) {
   return true;
 }
 
-// Dialog 150's fields (the Part names the title, the line count and the
-// spacing buttons; the others are ours).
+// Dialog 150's fields beyond the title, the line count and the spacing
+// buttons, with the value each starts at.
 struct bextral_field {
   int id;
   float preset;

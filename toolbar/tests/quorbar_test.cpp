@@ -369,7 +369,7 @@ TEST_F(quorbar, LinesWithoutAnEqualSignAreKept) {
 }
 
 // A file read that lacks settings gets each missing one in its block at the
-// end (the Part's order and layout: the eight settings, the programs, the last
+// end (in the written file's order and layout: the eight settings, the programs, the last
 // directory), after the person's lines, which stay first; a setting or program
 // the file has, even on its first line, gets no second line.
 TEST_F(quorbar, SettingsAFileLacksAreAddedAtItsEnd) {
