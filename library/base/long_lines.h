@@ -19,3 +19,21 @@ using long_line_notice = void (*)(const std::string& text);
 void set_long_line_notice(long_line_notice notice);
 // Tells the notice (a console run ends instead, as unit_end_run).
 void say_long_line(const std::string& path, std::size_t line);
+
+// A reader that says the stop in its own box: while one lives on this
+// thread, a window program's notice is not told; the file and the line are
+// kept here for the reader's message instead (a console run still ends).
+class long_line_said_here {
+ public:
+  long_line_said_here();
+  ~long_line_said_here();
+  long_line_said_here(const long_line_said_here&) = delete;
+  long_line_said_here& operator=(const long_line_said_here&) = delete;
+  // The line that stopped a reading since this began (0: none).
+  std::size_t line() const { return line_; }
+  void heard(std::size_t line) { if (line_ == 0) line_ = line; }
+
+ private:
+  long_line_said_here* outer_;
+  std::size_t line_ = 0;
+};

@@ -672,7 +672,11 @@ void unit_catch_interrupts() {
 
 namespace {
 std::atomic<long_line_notice> the_long_line_notice{nullptr};
+thread_local long_line_said_here* saying_reader = nullptr;
 }  // namespace
+
+long_line_said_here::long_line_said_here() : outer_(saying_reader) { saying_reader = this; }
+long_line_said_here::~long_line_said_here() { saying_reader = outer_; }
 
 std::string long_line_text(const std::string& path, std::size_t line) {
   return "The file " + path + " cannot be read: line " + std::to_string(line) + " is longer than " +
@@ -684,6 +688,10 @@ void set_long_line_notice(long_line_notice notice) { the_long_line_notice.store(
 void say_long_line(const std::string& path, std::size_t line) {
   const std::string text = long_line_text(path, line);
   if (console_run.load() != 0) unit_end_run(text);
+  if (saying_reader != nullptr) {
+    saying_reader->heard(line);
+    return;
+  }
   if (const long_line_notice notice = the_long_line_notice.load()) notice(text);
 }
 
