@@ -131,11 +131,13 @@ std::string line_key(std::string_view raw) {
   return key == "Edito" || key == "Quorv" || key == "Brows" || key == "LastD" ? key : std::string();
 }
 
+}  // namespace
+
 // The settings written into the file's own lines: each setting this window
 // changed replaces the value of its last line (the one the reader keeps), or
 // comes in a block at the end when the file has none; the person's notes,
 // unknown keys, layout and line ends stay as they are.
-std::string edited_settings(const std::string& text) {
+std::string settings_with_changes(const std::string& text) {
   std::vector<std::string> lines;  // without their LF; a CR stays
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -212,6 +214,10 @@ std::string edited_settings(const std::string& text) {
   return out;
 }
 
+void settings_loaded() { loaded = {win.Editor, win.Quorvel, win.Browser, win.LastDirectory, current_tools()}; }
+
+namespace {
+
 // The whole file of a first save, in its usual layout.
 std::string new_settings() {
   std::string s;
@@ -257,7 +263,7 @@ void load_settings() {
     if (const auto text = settings_bytes(win.settings_file)) read_settings(*text);
   if (win.Quorvel.empty()) win.Quorvel = default_quorvel();
   win.help_dir = win.quorvel_dir + win.dir_sep + "pendrask_htman" + win.dir_sep;
-  loaded = {win.Editor, win.Quorvel, win.Browser, win.LastDirectory, current_tools()};
+  settings_loaded();
 }
 
 void save_settings() {
@@ -273,12 +279,19 @@ void save_settings() {
     error_message("The settings file " + win.settings_file + " cannot be read: it is kept as it is and the settings are not saved");
     return;
   }
-  const std::string s = now ? edited_settings(*now) : new_settings();
+  const std::string s = now ? settings_with_changes(*now) : new_settings();
   if (now && s == *now) {
-    loaded = {win.Editor, win.Quorvel, win.Browser, win.LastDirectory, current_tools()};
+    settings_loaded();
     return;  // nothing changed: the file is left alone
   }
-  const std::string temporary = win.settings_file + ".tmp";
+  // A settings file that is a link (to a folder of the person's own
+  // settings) stays one: the file it stands for is replaced.
+  std::string target = win.settings_file;
+  if (std::filesystem::is_symlink(target, ec)) {
+    const std::filesystem::path resolved = std::filesystem::canonical(target, ec);
+    if (!ec) target = resolved.string();
+  }
+  const std::string temporary = target + ".tmp";
   bool ok = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -288,13 +301,13 @@ void save_settings() {
       ok = static_cast<bool>(out);
     }
   }
-  if (ok) ok = kit::os::rename_file(temporary, win.settings_file);
+  if (ok) ok = kit::os::rename_file(temporary, target);
   if (!ok) {
     kit::os::remove_file(temporary);
     error_message("The settings could not be written to " + win.settings_file);
     return;
   }
-  loaded = {win.Editor, win.Quorvel, win.Browser, win.LastDirectory, current_tools()};
+  settings_loaded();
 }
 
 void adding_menuoptions() {

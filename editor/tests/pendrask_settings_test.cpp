@@ -201,6 +201,19 @@ TEST_F(settings, an_exit_keeps_what_another_window_wrote_meanwhile) {
   EXPECT_EQ(file_text(file), other);
 }
 
+// A settings file that is a link (into the person's own folder of settings)
+// stays a link: the file it stands for gets the change.
+TEST_F(settings, a_settings_file_that_is_a_link_stays_one) {
+  std::filesystem::create_directories(dir + "/store");
+  write_text(dir + "/store/pendrask_set", "! mine\n  LastDirectory = /elsewhere\n");
+  std::filesystem::create_symlink(dir + "/store/pendrask_set", dir + "/.pendrask_set");
+  kit::model::script s;
+  s.command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/.pendrask_set"));
+  EXPECT_EQ(file_text(dir + "/store/pendrask_set"), "! mine\n  LastDirectory = " + dir + "\n");
+}
+
 TEST_F(settings, user_tools_fill_the_user_defined_menu_in_order_and_start_by_their_ids) {
   write_text(dir + "/.pendrask_set", tools_lines(3));
   kit::model::script s;
