@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fortran_format.h"
+#include "base/long_lines.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "kit/gui/gui.h"
@@ -183,9 +184,15 @@ void open_pref_file(std::string_view file_name, int& error, std::string& message
       return;
     }
     std::string s;
-    while (std::getline(f, s)) {
+    const std::string name(trim_both(file_name));
+    long_line_said_here stop;  // a line over any input's: the message says it
+    while (bounded_getline(f, s, name, in.l.size() + 1)) {
       if (!s.empty() && s.back() == '\r') s.pop_back();
       in.l.push_back(s);
+    }
+    if (stop.line() > 0) {
+      message = long_line_text(name, stop.line());
+      return;
     }
   }
   std::string s;

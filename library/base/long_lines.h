@@ -7,6 +7,7 @@
 // the notice set here says it, naming the file.
 #pragma once
 #include <cstddef>
+#include <istream>
 #include <string>
 
 inline constexpr std::size_t longest_input_line = std::size_t{1} << 20;
@@ -19,6 +20,13 @@ using long_line_notice = void (*)(const std::string& text);
 void set_long_line_notice(long_line_notice notice);
 // Tells the notice (a console run ends instead, as unit_end_run).
 void say_long_line(const std::string& path, std::size_t line);
+
+// std::getline within the bound: the next line of the stream read from
+// path, up to its LF (dropped; a CR before it stays). False at the end, and
+// at a line longer than the bound: then the stream fails, nothing more of it
+// is read, and the stop is said as read_text_lines says it (line_number: the
+// line being read, from 1).
+bool bounded_getline(std::istream& in, std::string& line, const std::string& path, std::size_t line_number);
 
 // A reader that says the stop in its own box: while one lives on this
 // thread, a window program's notice is not told; the file and the line are

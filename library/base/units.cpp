@@ -685,6 +685,32 @@ std::string long_line_text(const std::string& path, std::size_t line) {
 
 void set_long_line_notice(long_line_notice notice) { the_long_line_notice.store(notice); }
 
+bool bounded_getline(std::istream& in, std::string& line, const std::string& path, std::size_t line_number) {
+  line.clear();
+  std::streambuf* const b = in.rdbuf();
+  if (!in.good() || b == nullptr) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  bool any = false;
+  for (;;) {
+    const int c = b->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() >= longest_input_line) {
+      line.clear();
+      in.setstate(std::ios::failbit);
+      say_long_line(path, line_number);
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
 void say_long_line(const std::string& path, std::size_t line) {
   const std::string text = long_line_text(path, line);
   if (console_run.load() != 0) unit_end_run(text);
