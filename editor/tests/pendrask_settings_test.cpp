@@ -201,6 +201,44 @@ TEST_F(settings, an_exit_keeps_what_another_window_wrote_meanwhile) {
   EXPECT_EQ(file_text(file), other);
 }
 
+// Without a settings file the first Exit writes the whole file in its layout.
+TEST_F(settings, a_first_exit_writes_the_whole_file) {
+  kit::model::script s;
+  s.command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_EQ(file_text(dir + "/.pendrask_set"),
+            "! External ASCII Editor for Pendrask\n  Editor = \n \n! Executable Quorvel program\n  Quorvel = quorvex\n \n"
+            "! Browser for Linux version\n  Browser = \n \n! Last Directory Worked\n  LastDirectory = " + dir +
+            "\n \n! External Programs\n \n");
+}
+
+// The user programs changed since the reading: their lines make way for the
+// new list where the first stood, or come in a block at the end of a file
+// without any (with the file's line ends); the other lines stay.
+TEST_F(settings, changed_user_programs_replace_their_lines_alone) {
+  struct row {
+    const char* name;
+    std::string before, after;
+  };
+  const row rows[] = {
+      {"in place of the old ones", "! mine\n  Tools Defined = old1 Text= O1\nColour = blue\n  Tools Defined = old2 Text= O2\n",
+       "! mine\n  Tools Defined = new --x Text= New\nColour = blue\n"},
+      {"a block at the end", "! mine\n", "! mine\n! External Programs\n  Tools Defined = new --x Text= New\n \n"},
+      {"a block at the end, CR LF", "! mine\r\nColour = blue", "! mine\r\nColour = blue\r\n! External Programs\r\n"
+                                                                 "  Tools Defined = new --x Text= New\r\n \r\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    pendrask::win = pendrask::par_win{};
+    pendrask::read_settings(r.before);
+    pendrask::settings_loaded();
+    pendrask::win.ntools = 1;
+    pendrask::win.tools[0].tool_command = "new --x";
+    pendrask::win.tools[0].tool_caption = "New";
+    EXPECT_EQ(pendrask::settings_with_changes(r.before), r.after);
+  }
+}
+
 // A settings file that is a link (into the person's own folder of settings)
 // stays a link: the file it stands for gets the change.
 TEST_F(settings, a_settings_file_that_is_a_link_stays_one) {
