@@ -317,6 +317,11 @@ TEST_F(quorbar_window, ProgramsChangedInTheDialogChangeTheirLinesAlone) {
        "! mine\n  Editor = kate\n  Tools Defined = mytool -a Text= One\n  Tools Defined = gedit --new Text= Two\n"
        "  Tools Defined = run.sh Text= Four\n!   Tools Defined = firefox Text= Fifth\n! end\n",
        3},
+      {"edit alone",
+       "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n! end\n",
+       [](script& t) { t.type(qp::dlg_settings, 1020, "gedit --new"); },
+       "Tools Defined = mytool Text= One\n  Tools Defined = gedit --new Text= Two\n! end\n",
+       2},
       {"add",
        "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n! end\n",
        [](script& t) { t.type(qp::dlg_settings, 1024, "term").type(qp::dlg_settings, 1027, "Three"); },
