@@ -346,8 +346,8 @@ TEST_F(quorbar_window, ProgramsChangedInTheDialogChangeTheirLinesAlone) {
 }
 
 // Two windows of Quorbar on one settings file, saving in turn: the other
-// window (its own record, read at its start too) saves its editor while this
-// one runs; this one's Exit then writes only the values it changed itself, so
+// window (its own record, read at its start too) saves its editor and a user
+// program while this one runs; this one's Exit then writes only the values it changed itself, so
 // the other's change stays unless both changed the same value (the later
 // Exit's then stands).
 TEST_F(quorbar_window, TwoWindowsSavingInTurnKeepEachOthersChanges) {
@@ -360,16 +360,20 @@ TEST_F(quorbar_window, TwoWindowsSavingInTurnKeepEachOthersChanges) {
            "  Prefix = term -e\n  LastDirectory = " + jobs + "\n";
   };
   const std::string before = text("", "wquorvex");
+  // The user program the other window adds (this one has none).
+  const std::string tools = "! External Programs\n  Tools Defined = mytool Text= Mine\n \n";
   struct row {
     const char* name;
     std::function<void(script&)> edit;  // this window's change in its settings dialog, if any
     std::string after;
   };
   const row rows[] = {
-      {"this window changed nothing", nullptr, text("nano", "wquorvex")},
+      {"this window changed nothing", nullptr, text("nano", "wquorvex") + tools},
       {"this window changed another value",
-       [](script& t) { t.type(qp::dlg_settings, 1011, "/opt/quorvel/wquorvex"); }, text("nano", "/opt/quorvel/wquorvex")},
-      {"both changed the editor", [](script& t) { t.type(qp::dlg_settings, 1014, "kate"); }, text("kate", "wquorvex")},
+       [](script& t) { t.type(qp::dlg_settings, 1011, "/opt/quorvel/wquorvex"); },
+       text("nano", "/opt/quorvel/wquorvex") + tools},
+      {"both changed the editor", [](script& t) { t.type(qp::dlg_settings, 1014, "kate"); },
+       text("kate", "wquorvex") + tools},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -378,6 +382,8 @@ TEST_F(quorbar_window, TwoWindowsSavingInTurnKeepEachOthersChanges) {
       qp::quorbar_parameters other;
       qp::load_settings(other, sys);
       other.editor_program = "nano";
+      other.n_tools = 1;
+      other.user_tools[0] = {"Mine", "mytool"};
       ASSERT_TRUE(qp::save_settings(other, ""));
     };
     s.then(other_window_saves);
