@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -599,6 +600,49 @@ TEST(units_open, a_line_longer_than_any_record_stops_a_window_programs_reading) 
   }
   std::remove(f.c_str());
   std::remove(huge.c_str());
+}
+
+// The bounded getline of the readers that read a stream themselves: lines
+// as std::getline gives them, and at a line over the bound a failed stream,
+// the stop said once with the file and the line, nothing more read.
+TEST(units_open, bounded_getline_stops_at_a_line_over_the_bound) {
+  const std::size_t bound = std::size_t{1} << 20;
+  struct row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    std::size_t stopped_at;  // 0: read to the end
+  };
+  const row rows[] = {
+      {"lines, a CR kept, the last without LF", "a\nb\r\nc", {"a", "b\r", "c"}, 0},
+      {"an empty file", "", {}, 0},
+      {"a line of the bound's length", std::string(bound, 'y') + "\nz\n", {std::string(bound, 'y'), "z"}, 0},
+      {"a line over the bound", "a\n" + std::string(bound + 1, 'x') + "\nnever\n", {"a"}, 2},
+      {"no line end at all", std::string(bound + 5, 'x'), {}, 1},
+  };
+  set_long_line_notice(hear);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    heard.clear();
+    std::istringstream in(r.text);
+    std::vector<std::string> got;
+    for (std::string l; bounded_getline(in, l, "f.txt", got.size() + 1);) got.push_back(l);
+    EXPECT_EQ(got, r.lines);
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(in.eof(), r.stopped_at == 0);
+    EXPECT_EQ(heard, r.stopped_at == 0 ? std::string() : long_line_text("f.txt", r.stopped_at) + "\n");
+  }
+  // A reader that says the stop itself hears of it instead of the notice.
+  heard.clear();
+  {
+    std::istringstream in(std::string(bound + 5, 'x'));
+    long_line_said_here stop;
+    std::string l;
+    EXPECT_FALSE(bounded_getline(in, l, "f.txt", 7));
+    EXPECT_EQ(stop.line(), 7u);
+  }
+  EXPECT_EQ(heard, "");
+  set_long_line_notice(nullptr);
 }
 
 // Ctrl-C in the middle of a run (in a child, as a program is): the earlier
