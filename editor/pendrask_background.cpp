@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/long_lines.h"
 #include "editor/pendrask_codewords.h"
 #include "editor/pendrask_fields.h"
 #include "editor/pendrask_initialize.h"
@@ -84,7 +85,10 @@ background_file read_background_file(std::string_view filename) {
   if (!in) return f;
   bool coded = false;
   std::string line;
-  while (std::getline(in, line)) {
+  std::size_t number = 0;
+  // A line longer than any line of an input stops the reading, said in a box
+  // naming the file: nothing of such a file is taken.
+  while (bounded_getline(in, line, name, ++number)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 150) line.resize(150);
     const std::size_t first = line.find_first_not_of(" \t");
@@ -105,6 +109,7 @@ background_file read_background_file(std::string_view filename) {
     f.points.push_back({reals[0], reals[1], count == 3 ? reals[2] : 0.0f});
     if (count == 3) coded = true;
   }
+  if (in.fail() && !in.eof()) return background_file{};  // a line over the bound (said)
   if (f.too_many) return f;
   f.n = coded ? -static_cast<int>(f.points.size()) : static_cast<int>(f.points.size());
   return f;

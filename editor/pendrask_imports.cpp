@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/long_lines.h"
 #include "editor/pendrask_dialogs.h"
 #include "editor/pendrask_initialize.h"
 #include "editor/pendrask_par_win.h"
@@ -36,14 +37,23 @@ namespace {
 
 constexpr float eight_pi2 = 8.0f * std::numbers::pi_v<float> * std::numbers::pi_v<float>;
 
-std::optional<std::vector<std::string>> whole_lines(const std::string& path) {
+// The file's lines; nothing when it cannot be opened, or (said is then set,
+// the box shown) when a line of it is longer than any line of an input.
+std::optional<std::vector<std::string>> whole_lines(const std::string& path, bool& said) {
+  said = false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::vector<std::string> v;
   std::string l;
-  while (std::getline(in, l)) {
+  long_line_said_here stop;
+  while (bounded_getline(in, l, path, v.size() + 1)) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     v.push_back(l);
+  }
+  if (stop.line() > 0) {
+    error_message(long_line_text(path, stop.line()));
+    said = true;
+    return std::nullopt;
   }
   return v;
 }
@@ -125,7 +135,9 @@ void build_job(const structure& s) {
 
 // The structure of a CIF or SHELX file, or nullopt after the message.
 std::optional<structure> read_structure(const std::string& path, bool cif) {
-  const auto lines = whole_lines(path);
+  bool said = false;
+  const auto lines = whole_lines(path, said);
+  if (said) return std::nullopt;
   if (!lines) {
     error_message("The required input file wasn't found");
     return std::nullopt;
@@ -235,7 +247,9 @@ std::optional<std::string> after_key(const std::string& line, std::string_view k
 }  // namespace
 
 bool read_asciifile(const std::string& path) {
-  const auto lines = whole_lines(path);
+  bool said = false;
+  const auto lines = whole_lines(path, said);
+  if (said) return false;
   if (!lines || lines->empty()) {
     error_message("No lines could be read");
     return false;

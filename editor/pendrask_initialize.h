@@ -93,6 +93,14 @@ void adding_menuoptions();
 // The lines of a settings file's text into the settings and the user tools
 // (load_settings clears them first and reads the file through this).
 void read_settings(std::string_view text);
+// The settings as they are now become those a later save compares with
+// (load_settings and every save call it).
+void settings_loaded();
+// The settings file's text with the values changed since settings_loaded
+// written into it: each changed value replaces the value of its last line
+// (or comes in a block at the end), every other byte stays. What
+// save_settings writes over the file as it finds it.
+std::string settings_with_changes(const std::string& text);
 // The settings file's path ("" on Unix without HOME: no settings file).
 std::string settings_path();
 // Starts user tool with this command id (no wait); its failure is shown.

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/long_lines.h"
 #include "base/fixed_text.h"
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
@@ -481,7 +482,7 @@ std::optional<std::string> table_text() {
 int type_irf_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
-  if (!in || !std::getline(in, line)) return 0;
+  if (!in || !bounded_getline(in, line, path, 1)) return 0;  // a first line over the bound is said
   return irf_kind_of(line);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/long_lines.h"
 #include "base/units.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
@@ -140,8 +141,10 @@ bool load_information(irvanta_parameters& p, const irvanta_parameters& before) {
   const int unit = unit_find_free(10);
   if (unit < 0 || !unit_open(unit, file, unit_mode::read)) return refuse("File not exists: " + file);
   std::string message;
+  long_line_said_here stop;  // a line over any input's: said in the box below
   const bool whole = read_smb_file(unit, p, message);
   unit_close(unit);
+  if (!whole && stop.line() > 0) return refuse(long_line_text(file, stop.line()));
   if (!whole) return refuse("Error in the file " + file + ":\n" + message);
   if (!p.warning.empty()) warning_message(p.warning);
   fill_dialog(p);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fortran_format.h"
+#include "base/long_lines.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "kit/gui/gui.h"
@@ -183,9 +184,15 @@ void open_pref_file(std::string_view file_name, int& error, std::string& message
       return;
     }
     std::string s;
-    while (std::getline(f, s)) {
+    const std::string name(trim_both(file_name));
+    long_line_said_here stop;  // a line over any input's: the message says it
+    while (bounded_getline(f, s, name, in.l.size() + 1)) {
       if (!s.empty() && s.back() == '\r') s.pop_back();
       in.l.push_back(s);
+    }
+    if (stop.line() > 0) {
+      message = long_line_text(name, stop.line());
+      return;
     }
   }
   std::string s;
@@ -786,8 +793,8 @@ bool write_zandrel(int& /*error*/, std::string& message, std::string* written) {
   return true;
 }
 
-// Dialog 150's fields (the Part names the title, the line count and the
-// spacing buttons; the others are ours).
+// Dialog 150's fields beyond the title, the line count and the spacing
+// buttons, with the value each starts at.
 struct bextral_field {
   int id;
   float preset;

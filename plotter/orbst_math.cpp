@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/fortran_format.h"
+#include "base/paths.h"
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
 #include "plotter/orbst_dialogs.h"
@@ -533,14 +534,16 @@ void apply_effcorr(int& status, std::string& message) {
   const auto chosen = gui::choose_file(r);
   if (!chosen) return;
   const std::string name(trim_both(*chosen));
-  std::ifstream in(name);
-  if (!in) {
+  // Read as every text file of the suite: a line longer than any line of an
+  // input stops the reading (said in a box naming the file).
+  const auto lines = read_text_lines(name);
+  if (!lines) {
     message = "ERROR opening the file " + name;
     return;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  read_efficiency_records(all.str(), n, shift, eff);
+  std::string all;
+  for (const std::string& l : *lines) all += l + "\n";
+  read_efficiency_records(all, n, shift, eff);
   for (int k = 0; k < n; ++k) {
     typebas& b = g.bas[static_cast<std::size_t>(k)];
     const float f = 1.0f / eff[static_cast<std::size_t>(k)];

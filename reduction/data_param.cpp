@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/long_lines.h"
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
@@ -131,9 +132,11 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
     error_message("Cannot Found the Input Sorvane File! " + file_name);
     return -1;
   }
+  long_line_said_here stop;  // a line over any input's: said in this box
   auto lines = read_text_lines(path);
   if (!lines) {
-    error_message("Open procedure was impossible for the Input Sorvane File! " + file_name);
+    error_message(stop.line() > 0 ? long_line_text(file_name, stop.line())
+                                  : "Open procedure was impossible for the Input Sorvane File! " + file_name);
     return -1;
   }
   // The job is read aside: a file refused leaves the one shown before whole.

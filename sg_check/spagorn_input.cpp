@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/long_lines.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "kit/os/os.h"
@@ -127,8 +128,9 @@ control_problem read_control_file(const std::string& name, program_state& st, st
   std::error_code ec;
   if (const std::string what = describe_non_regular_file(name); !what.empty())
     return {control_problem::error, "Error opening the file: " + name + " is " + what + ", not a file"};
+  long_line_said_here stop;  // a line over any input's: said in the box of this file
   if (!kit::os::file_exists(name) || std::filesystem::is_directory(name, ec) || !spagorn::load_text_lines(name, lines))
-    return {control_problem::error, "Error opening the file: " + name};
+    return {control_problem::error, stop.line() > 0 ? long_line_text(name, stop.line()) : "Error opening the file: " + name};
   control_problem p = read_control_lines(lines, name, st);
   // A file of one line without its line end holds no complete line: a file
   // cut in its first line (its title) would preset nothing it was meant to.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/long_lines.h"
 #include "base/fortran_format.h"
 #include "base/parallel_runner.h"
 #include "base/paths.h"
@@ -178,8 +179,13 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     said.emplace_back(l);
     if (shown) shown(l);
   };
+  long_line_said_here stop;  // a line over any input's: said in the box below
   const bool input_read = supercell_var::input_data(in_unit, out_unit);
   io.show = shown;
+  if (!input_read && stop.line() > 0) {
+    close_units();
+    return refuse(long_line_text(input_file, stop.line()));
+  }
   if (!input_read) {
     close_units();
     std::string text = "The file " + input_file + " cannot be read:";

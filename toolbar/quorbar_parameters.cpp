@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <map>
 #include <sstream>
 
@@ -149,6 +150,12 @@ std::string written_value(const quorbar_parameters& p, int role) {
 }
 }  // namespace
 
+namespace {
+// A LastDirectory line makes its folder current only when the file is read at
+// start; the save's reading of the file leaves the current folder alone.
+bool follow_last_directory = true;
+}  // namespace
+
 int settings_line(quorbar_parameters& p, std::string_view raw) {
   std::string line = left(raw);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -191,8 +198,12 @@ int settings_line(quorbar_parameters& p, std::string_view raw) {
     p.last_directory = value;
     if (!value.empty()) {
       p.last_directory = with_separator(value, p.dir_separator);
-      if (os::change_dir(p.last_directory)) p.working_directory = p.last_directory;
-      else p.working_directory = with_separator(os::cwd(), p.dir_separator);
+      if (!follow_last_directory) {
+      } else if (os::change_dir(p.last_directory)) {
+        p.working_directory = p.last_directory;
+      } else {
+        p.working_directory = with_separator(os::cwd(), p.dir_separator);
+      }
     }
   } else {
     return -1;
@@ -202,8 +213,9 @@ int settings_line(quorbar_parameters& p, std::string_view raw) {
   return -1;
 }
 
-void load_settings(quorbar_parameters& p, const system_info& sys) {
-  last_system = sys;
+namespace {
+// The defaults of the system, then the settings file when there is one.
+void read_settings_file(quorbar_parameters& p, const system_info& sys) {
   p = quorbar_parameters{};
   const bool win = sys.kind == os::os_kind::windows;
   p.os_kind = win ? "WIND" : "UNIX";
@@ -236,14 +248,22 @@ void load_settings(quorbar_parameters& p, const system_info& sys) {
           p.file_lines.push_back({l, role});
         }
         p.file_read = true;
-        for (int r = 0; r < 9; ++r) p.read_values[static_cast<std::size_t>(r)] = written_value(p, r);
-        p.read_tools = p.user_tools;
-        p.read_n_tools = p.n_tools;
       }
     }
   }
+  // The values as they stood at the reading (the defaults without a file): a
+  // save writes those changed since.
+  for (int r = 0; r < 9; ++r) p.read_values[static_cast<std::size_t>(r)] = written_value(p, r);
+  p.read_tools = p.user_tools;
+  p.read_n_tools = p.n_tools;
+}
+}  // namespace
+
+void load_settings(quorbar_parameters& p, const system_info& sys) {
+  last_system = sys;
+  read_settings_file(p, sys);
   p.docs_dir = trim(p.suite_dir) + "docs" + p.dir_separator;
-  if (!win && !p.pdf_viewer.empty() && gui::started()) gui::help_viewer("pdf", p.pdf_viewer);
+  if (p.os_kind == "UNIX" && !p.pdf_viewer.empty() && gui::started()) gui::help_viewer("pdf", p.pdf_viewer);
 }
 
 namespace {
@@ -341,16 +361,58 @@ std::vector<std::string> settings_lines(const quorbar_parameters& p) {
   return out;
 }
 
+namespace {
+// The file as it is at the save, read again (another window of the program
+// may have saved its own changes since this one read it), with this window's
+// changes since its reading put in; with no file now, this window's own
+// settings. Nothing when the file does not read now.
+std::optional<quorbar_parameters> file_with_changes(const quorbar_parameters& p) {
+  if (!p.saved_text.empty()) {
+    std::ifstream in(p.settings_path, std::ios::binary);
+    std::ostringstream now;
+    if (in) now << in.rdbuf();
+    if (in && now.str() == p.saved_text) return p;  // as this window left it
+  }
+  quorbar_parameters q;
+  follow_last_directory = false;
+  read_settings_file(q, last_system);
+  follow_last_directory = true;
+  if (!q.settings_unread.empty()) return std::nullopt;
+  if (!q.file_read) return p;  // no file now: this window's settings whole
+  for (int r = 0; r < 9; ++r)
+    if (written_value(p, r) != p.read_values[static_cast<std::size_t>(r)])
+      q.*(setting_rows[r].field) = p.*(setting_rows[r].field);
+  if (p.n_tools != p.read_n_tools || p.user_tools != p.read_tools) {
+    q.user_tools = p.user_tools;
+    q.n_tools = p.n_tools;
+  }
+  q.settings_path = p.settings_path;
+  return q;
+}
+}  // namespace
+
 bool save_settings(quorbar_parameters& p, std::string_view mode) {
   p.settings_path = settings_place(last_system, p.suite_dir);
   p.last_directory = os::cwd();
   if (p.settings_path.empty()) return false;  // no home folder: no settings file
+  // A file read at start (or none there then) is read again and gets this
+  // window's changes alone; one that did not read keeps its question below.
+  std::optional<quorbar_parameters> merged;
+  if (p.settings_unread.empty()) merged = file_with_changes(p);
+  if (p.settings_unread.empty() && !merged) {
+    error_message("The settings file " + p.settings_path +
+                  " cannot be read now; it is kept as it is and the settings are not saved");
+    return false;
+  }
+  const quorbar_parameters& written = merged ? *merged : p;
   const std::string temp = p.settings_path + ".new";
+  std::string text;
+  for (const std::string& l : settings_lines(written)) text += l + (written.crlf ? "\r\n" : "\n");
   bool ok = false;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (out) {
-      for (const std::string& l : settings_lines(p)) out << l << (p.crlf ? "\r\n" : "\n");
+      out << text;
       out.flush();
       ok = static_cast<bool>(out);
     }
@@ -380,6 +442,7 @@ bool save_settings(quorbar_parameters& p, std::string_view mode) {
     return false;
   }
   p.settings_unread.clear();
+  p.saved_text = text;
   if (mode == "dialog_box")
     info_message(" Preferences have been saved in " + trim(p.settings_path) + " setting file");
   return true;

@@ -79,6 +79,9 @@ struct quorbar_parameters {
   // Why the settings file could not be read ("" when it was, or there is
   // none): the defaults stand, and the file is replaced only after a question.
   std::string settings_unread;
+  // The bytes this record's last save wrote: a file still holding them has
+  // had no other change since, and is written again from this record alone.
+  std::string saved_text;
   bool windows() const { return os_kind == "WIND"; }
 };
 quorbar_parameters& state();
@@ -108,7 +111,10 @@ int settings_line(quorbar_parameters& p, std::string_view line);
 // no line for (so that every setting is in the file written).
 std::vector<std::string> settings_lines(const quorbar_parameters& p);
 // Sets last_directory to the current folder and writes the file (a temporary
-// beside it, then renamed over it). mode "dialog_box" tells where it went. A
+// beside it, then renamed over it). The file is read again first: it gets
+// only the values this record changed since it read them (another window of
+// the tool bar may have saved its own since), and a file that no longer reads
+// is kept as it is (a box; false). mode "dialog_box" tells where it went. A
 // file that cannot be written: a box naming it; false. A file that could not
 // be read at start is replaced at exit (mode "") only when the user says Yes,
 // and then, as from the dialog, kept beside it as ".bak"; false on No.

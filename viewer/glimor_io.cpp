@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/long_lines.h"
 #include "base/paths.h"
 #include "text/crystal_types.h"
 #include "text/string_utilities.h"
@@ -467,8 +468,9 @@ std::string read_zvt_file(std::string_view file_name, quaternion* q) {
   if (const std::string what = describe_non_regular_file(name); !what.empty())
     return refuse(" The scene file " + name + " is " + what + ", not a file");
   // Lines end at LF, CR LF or a lone CR, as in every reader of the suite.
+  long_line_said_here stop;  // a line over any input's: said in this reader's box
   auto text = read_text_lines(name);
-  if (!text) return refuse(" Error opening the file " + name);
+  if (!text) return refuse(stop.line() > 0 ? " " + long_line_text(name, stop.line()) : " Error opening the file " + name);
   std::vector<std::string>& lines = *text;
   const auto at_line = [&](std::size_t i, const std::string& what) {
     return refuse(" Error in the scene file " + name + ", line " + std::to_string(i + 1) + ": " + what);

@@ -758,7 +758,8 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
   } rows[] = {
       {bf::kind::empty, "The file bad.zkf contains nothing"},
       {bf::kind::binary, "The file bad.zkf is not a text file (line 1)"},
-      {bf::kind::long_line, " Line 1 of the file bad.zkf is longer than 132 characters, the most this reader takes"},
+      // 50 MB in one line: the reading stops at the bound, before the rest is read.
+      {bf::kind::long_line, "The file bad.zkf cannot be read: line 1 is longer than 1048576 characters: no line of an input"},
       {bf::kind::utf16, "The file bad.zkf is UTF-16 text, which this reader does not read"},
       {bf::kind::nul, "The file bad.zkf is not a text file (line 5)"},
       {bf::kind::missing, "Operation Cancelled: File does not exist"},
@@ -812,6 +813,30 @@ TEST_F(kelvarox, every_kind_of_bad_job_file_is_refused_with_its_box) {
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
   std::filesystem::remove(dir / "bad.zkf");
+}
+
+// A job of 400 MB without a line end, opened from the command line and from
+// File > Open: the box names the file and the line, and the program (run in
+// a child process) takes far less memory than the file, where reading it
+// whole took twice its size.
+TEST_F(kelvarox, a_file_without_line_ends_is_refused_within_bounded_memory) {
+  ASSERT_TRUE(bad_files::put_sparse(dir / "big.zkf", off_t{400} << 20));
+  const std::string box = "big.zkf cannot be read: line 1 is longer than 1048576 characters: no line of an input";
+  for (const bool from_menu : {false, true}) {
+    SCOPED_TRACE(from_menu ? "File > Open" : "command line");
+    const bad_files::child_use use = bad_files::run_in_child([&] {
+      script t;
+      kp::job = kp::kelvaro_job{};
+      if (from_menu) t.command(kp::cmd_open).pick_file((dir / "big.zkf").string());
+      t.answer(1, box).close(0);
+      if (kp::kelvarox_program(from_menu ? std::vector<std::string>{} : std::vector<std::string>{"big.zkf"}) != 0) return 3;
+      if (!t.done() || t.boxes().size() != 1) return 4;
+      return t.boxes()[0].request.text.find(box) == std::string::npos ? 5 : 0;
+    });
+    EXPECT_EQ(use.status, 0) << "3: the program failed, 4: not the one box, 5: not this box";
+    EXPECT_LT(use.peak_above_kib, 100L << 10) << "peak above the test's own memory: " << use.peak_above_kib << " KiB";
+  }
+  std::filesystem::remove(dir / "big.zkf");
 }
 
 // ---- Lines no program reads, and files cut short ----

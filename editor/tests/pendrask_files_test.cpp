@@ -720,6 +720,27 @@ TEST_F(files, every_kind_of_bad_control_file_is_refused_with_its_box) {
   std::filesystem::remove(dir + "/bad.pcr");
 }
 
+// A job of 400 MB without a line end, named on the command line and chosen
+// with Open: one box names the file, and the program (run in a child
+// process) takes far less memory than the file.
+TEST_F(files, a_file_without_line_ends_is_refused_within_bounded_memory) {
+  ASSERT_TRUE(bad_files::put_sparse(dir + "/big.pcr", off_t{400} << 20));
+  for (const bool from_menu : {false, true}) {
+    SCOPED_TRACE(from_menu ? "File > Open" : "command line");
+    const bad_files::child_use use = bad_files::run_in_child([&] {
+      kit::model::script s;
+      if (from_menu) s.command(40007).pick_file(dir + "/big.pcr");
+      s.answer(1, "big.pcr").command(40005);
+      if (run(s, from_menu ? std::vector<std::string>{} : std::vector<std::string>{"big.pcr"}) != 0) return 3;
+      if (!s.done() || s.boxes().size() != 1) return 4;
+      return s.boxes()[0].request.text.find("big.pcr") == std::string::npos || !job_code.blank() ? 5 : 0;
+    });
+    EXPECT_EQ(use.status, 0) << "3: the program failed, 4: not the one box, 5: the box names not the file, or a job loaded";
+    EXPECT_LT(use.peak_above_kib, 100L << 10) << "peak above the test's own memory: " << use.peak_above_kib << " KiB";
+  }
+  std::filesystem::remove(dir + "/big.pcr");
+}
+
 }  // namespace
 
 // ---- Line ends and the weights of the patterns ----

@@ -82,13 +82,9 @@ TEST_F(settings, the_file_written_at_exit_reads_back_the_same) {
   kit::model::script s;
   s.command(40005);
   EXPECT_EQ(run(s), 0);
-  const std::string expected = "! External ASCII Editor for Pendrask\n  Editor = " + long_editor +
-                               "\n \n! Executable Quorvel program\n  Quorvel = quorvex\n \n"
-                               "! Browser for Linux version\n  Browser = firefox\n \n"
-                               "! Last Directory Worked\n  LastDirectory = " + dir +
-                               "\n \n! External Programs\n"
-                               "  Tools Defined = prog1 --file \"a b\" Text= Tool 1\n"
-                               "  Tools Defined = prog2 --file \"a b\" Text= Tool 2\n \n";
+  // The person's lines stay; the folder worked in, which the file lacked, comes at its end.
+  const std::string expected = "  Editor = " + long_editor + "\n  Browser = firefox\n" + tools_lines(2) +
+                               "! Last Directory Worked\n  LastDirectory = " + dir + "\n \n";
   EXPECT_EQ(file_text(dir + "/.pendrask_set"), expected);
   pendrask::load_settings();
   EXPECT_EQ(pendrask::win.Editor, long_editor);
@@ -138,6 +134,122 @@ TEST_F(settings, extreme_settings_read_back_equal) {
     pendrask::save_settings();
     EXPECT_EQ(file_text(dir + "/.pendrask_set"), written);
   }
+}
+
+// A settings file the person edited by hand (notes of their own, a key the
+// program does not know, their own layout, CR LF line ends or none at the
+// end) goes through a session and its Exit whole: left alone, not a byte
+// changes; a value the session changed (the folder worked in) changes its
+// own line alone, and a setting the file lacked comes in its block at the end.
+TEST_F(settings, a_hand_edited_file_is_written_back_byte_for_byte_but_for_the_changed_values) {
+  const auto file_text_of = [](const std::string& last_line, const char* end, bool last_end) {
+    const std::vector<std::string> lines = {"# my settings, kept by hand", "  Editor = kwrite", "Colour = blue",
+                                            "\tTabbed note", "", "   Quorvel=quorvex", "  Tools Defined = prog1 Text= One",
+                                            "! where I was", last_line};
+    std::string t;
+    for (std::size_t k = 0; k < lines.size(); ++k) t += lines[k] + (k + 1 < lines.size() || last_end ? end : "");
+    return t;
+  };
+  struct row {
+    const char* name;
+    std::string before, after;
+  };
+  const std::vector<row> rows = {
+      {"left alone", file_text_of("    LastDirectory= " + dir, "\n", true),
+       file_text_of("    LastDirectory= " + dir, "\n", true)},
+      {"left alone, CR LF, no line end at the end", file_text_of("LastDirectory = " + dir, "\r\n", false),
+       file_text_of("LastDirectory = " + dir, "\r\n", false)},
+      {"another folder: its line alone", file_text_of("    LastDirectory= /somewhere/else", "\n", true),
+       file_text_of("    LastDirectory= " + dir, "\n", true)},
+      {"another folder, CR LF", file_text_of("LastDirectory = /somewhere/else", "\r\n", true),
+       file_text_of("LastDirectory = " + dir, "\r\n", true)},
+      {"no folder line: a block at the end", file_text_of("! none", "\n", false),
+       file_text_of("! none", "\n", true) + "! Last Directory Worked\n  LastDirectory = " + dir + "\n \n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_text(dir + "/.pendrask_set", r.before);
+    kit::model::script s;
+    s.then([] {
+       EXPECT_EQ(pendrask::win.Editor, "kwrite");
+       EXPECT_EQ(pendrask::win.ntools, 1);
+     }).command(40005);
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(s.boxes().empty());
+    EXPECT_EQ(file_text(dir + "/.pendrask_set"), r.after);
+  }
+}
+
+// Two windows of Pendrask: the file is read again at Exit, so that what the
+// other window (or the person) wrote into it meanwhile stays; this window
+// writes only what it changed.
+TEST_F(settings, an_exit_keeps_what_another_window_wrote_meanwhile) {
+  const std::string file = dir + "/.pendrask_set";
+  write_text(file, "  Editor = \n  LastDirectory = /first/folder\n");
+  const std::string other = "! the other window's\n  Editor = nano\n  LastDirectory = /first/folder\nColour = blue\n";
+  kit::model::script s;
+  s.then([&] { write_text(file, other); }).command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(file_text(file), "! the other window's\n  Editor = nano\n  LastDirectory = " + dir + "\nColour = blue\n");
+  // A window that changed nothing leaves the other's file as it is.
+  write_text(file, "  LastDirectory = " + dir + "\n");
+  kit::model::script t;
+  t.then([&] { write_text(file, other); }).command(40005);
+  EXPECT_EQ(run(t), 0);
+  EXPECT_EQ(file_text(file), other);
+}
+
+// Without a settings file the first Exit writes the whole file in its layout.
+TEST_F(settings, a_first_exit_writes_the_whole_file) {
+  kit::model::script s;
+  s.command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_EQ(file_text(dir + "/.pendrask_set"),
+            "! External ASCII Editor for Pendrask\n  Editor = \n \n! Executable Quorvel program\n  Quorvel = quorvex\n \n"
+            "! Browser for Linux version\n  Browser = \n \n! Last Directory Worked\n  LastDirectory = " + dir +
+            "\n \n! External Programs\n \n");
+}
+
+// The user programs changed since the reading: their lines make way for the
+// new list where the first stood, or come in a block at the end of a file
+// without any (with the file's line ends); the other lines stay.
+TEST_F(settings, changed_user_programs_replace_their_lines_alone) {
+  struct row {
+    const char* name;
+    std::string before, after;
+  };
+  const row rows[] = {
+      {"in place of the old ones", "! mine\n  Tools Defined = old1 Text= O1\nColour = blue\n  Tools Defined = old2 Text= O2\n",
+       "! mine\n  Tools Defined = new --x Text= New\nColour = blue\n"},
+      {"a block at the end", "! mine\n", "! mine\n! External Programs\n  Tools Defined = new --x Text= New\n \n"},
+      {"a block at the end, CR LF", "! mine\r\nColour = blue", "! mine\r\nColour = blue\r\n! External Programs\r\n"
+                                                                 "  Tools Defined = new --x Text= New\r\n \r\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    pendrask::win = pendrask::par_win{};
+    pendrask::read_settings(r.before);
+    pendrask::settings_loaded();
+    pendrask::win.ntools = 1;
+    pendrask::win.tools[0].tool_command = "new --x";
+    pendrask::win.tools[0].tool_caption = "New";
+    EXPECT_EQ(pendrask::settings_with_changes(r.before), r.after);
+  }
+}
+
+// A settings file that is a link (into the person's own folder of settings)
+// stays a link: the file it stands for gets the change.
+TEST_F(settings, a_settings_file_that_is_a_link_stays_one) {
+  std::filesystem::create_directories(dir + "/store");
+  write_text(dir + "/store/pendrask_set", "! mine\n  LastDirectory = /elsewhere\n");
+  std::filesystem::create_symlink(dir + "/store/pendrask_set", dir + "/.pendrask_set");
+  kit::model::script s;
+  s.command(40005);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/.pendrask_set"));
+  EXPECT_EQ(file_text(dir + "/store/pendrask_set"), "! mine\n  LastDirectory = " + dir + "\n");
 }
 
 TEST_F(settings, user_tools_fill_the_user_defined_menu_in_order_and_start_by_their_ids) {

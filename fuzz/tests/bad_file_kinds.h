@@ -4,7 +4,9 @@
 // that no file was written, and whose kinds of value (NaN, beyond single
 // precision, a negative step) the walk of the pattern readers takes too.
 #pragma once
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,6 +257,41 @@ inline bool put_device(const fs::path& path) {
   fs::remove_all(path, ec);
   fs::create_symlink("/dev/zero", path, ec);
   return !ec;
+}
+
+// ---- A file far larger than the memory its reading may take ----
+// A sparse file of size bytes (zeros: no line end at all), which costs no
+// disk space.
+inline bool put_sparse(const fs::path& path, off_t size) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  { std::ofstream(path, std::ios::binary); }
+  return ::truncate(path.c_str(), size) == 0;
+}
+// The memory resident in this process now, in KiB.
+inline long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+// Runs body in a child process (as a separate run of the program would be):
+// its exit status (body's result; -1 when it did not end by itself) and its
+// peak resident memory above this process's resident memory at the fork, in
+// KiB (the child starts with this process's pages).
+struct child_use {
+  int status = -1;
+  long peak_above_kib = 0;
+};
+template <class Body>
+child_use run_in_child(Body body) {
+  const long before = resident_kib();
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  rusage use{};
+  if (::wait4(child, &status, 0, &use) != child) return {};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, use.ru_maxrss - before};
 }
 
 }  // namespace bad_files

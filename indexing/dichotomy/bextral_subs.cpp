@@ -445,12 +445,15 @@ void creation_fichiers_pcr(bextral_front& f, std::string_view base, int length) 
     ++n;
     const std::string name = dir + stem + "_" + std::to_string(n);
     laue_class(f.system_word, f.sv.laue_symbol);
-    if (fichier_pcr_pm(f, name + ".pcr", radiation, choice, "BEXTRAL", 256)) {
+    // A window asks before it replaces a file the person may have edited; the
+    // console replaces it, as it always has.
+    if ((!f.interactive || ws::replace_asked(f.sv, name + ".pcr")) &&
+        fichier_pcr_pm(f, name + ".pcr", radiation, choice, "BEXTRAL", 256)) {
       mess(w, "");
       mess(w, " ==> " + file_part(name + ".pcr") + " file has been created (Quorvel input file)");
     }
     if (f.create_expo == 1 && f.interactive) {
-      if (create_expo_input_file(f, name + "_expo.in", choice, 256)) {
+      if (ws::replace_asked(f.sv, name + "_expo.in") && create_expo_input_file(f, name + "_expo.in", choice, 256)) {
         mess(w, "");
         mess(w, " ==> " + file_part(name + "_expo.in") + " file has been created (EXPO input file)");
       }
@@ -530,7 +533,8 @@ void creation_fichiers_cry(bextral_front& f, std::string_view base, int length) 
     ++n;
     const std::string cry_file_name = dir + stem + "_" + std::to_string(n) + ".cry";
     laue_class(f.system_word, f.sv.laue_symbol);
-    const bool written = create_fichier_cry(f, cry_file_name, n);
+    const bool written =
+        (!f.interactive || ws::replace_asked(f.sv, cry_file_name)) && create_fichier_cry(f, cry_file_name, n);
     summary += summary_line(f, first, f.now()) + "\n";
     if (written) {
       mess(w, "");

@@ -427,7 +427,10 @@ void creation_fichier_cry(plinnar_front_end& fe, plinnar_run& run) {
     return;
   }
   laue_class(ex.solution.solution_system, fe.services.laue_symbol);
-  if (ws::save_text_file_or_say(fe.services, n.cry_path, cry_text(ex.solution, fe.services.laue_symbol)))
+  // A window asks before it replaces a file the person may have edited; the
+  // console replaces it, as it always has.
+  if ((!ex.interactive || ws::replace_asked(fe.services, n.cry_path)) &&
+      ws::save_text_file_or_say(fe.services, n.cry_path, cry_text(ex.solution, fe.services.laue_symbol)))
     created(fe, n.cry_path);
   ex.solution.solution_found = 0;
   lecture_fichier_out(fe, n);
@@ -558,9 +561,11 @@ void creation_fichier_pcr(plinnar_front_end& fe, plinnar_run& run) {
   lecture_fichier_cnd(fe, n);
   if (ex.solution.solution_found == 0) return;
   laue_class(ex.solution.solution_system, sv.laue_symbol);
-  if (fichier_pcr_pm(fe, run, n.pcr_path, radiation, choice)) created(fe, n.pcr_path);
+  if ((!ex.interactive || ws::replace_asked(sv, n.pcr_path)) && fichier_pcr_pm(fe, run, n.pcr_path, radiation, choice))
+    created(fe, n.pcr_path);
   if (fe.settings.create_expo != 0 && ex.interactive)
-    if (create_expo_input_file(fe, n.expo_path, choice)) created(fe, n.expo_path, " (EXPO input file)");
+    if (ws::replace_asked(sv, n.expo_path) && create_expo_input_file(fe, n.expo_path, choice))
+      created(fe, n.expo_path, " (EXPO input file)");
 }
 
 void export_solution(plinnar_front_end& fe, plinnar_run& run) {

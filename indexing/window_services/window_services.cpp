@@ -1,6 +1,7 @@
 #include "indexing/window_services/window_services.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <span>
 
 #include "base/fixed_text.h"
@@ -186,6 +187,14 @@ void dialog_box_quorvel_files(services& s) {
   std::vector<item> items{label(" Create PCR input files for Quorvel ?"), closing(item::yes, "Yes"),
                           closing(item::no, "No")};
   s.create_pcr = rw::dialog_box(items, s.opt.title) == 6 ? 1 : 0;
+}
+
+bool replace_asked(const services& s, const std::string& path) {
+  std::error_code ec;
+  const auto st = std::filesystem::symlink_status(path, ec);
+  // A folder of that name is no file to keep: the writing says it cannot be replaced.
+  if (!std::filesystem::exists(st) || std::filesystem::is_directory(st)) return true;
+  return rw::message_box(path + " already exists: replace it ?", s.opt.title, 4 + 32) == 6;
 }
 
 void dialog_box_diffractometer(services& s, int& radiation, int& instrument_choice) {

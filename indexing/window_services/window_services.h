@@ -127,6 +127,12 @@ bool end_box(const end_box_texts& t);
 void message(const services& s, std::string_view text);
 // " Create PCR input files for Quorvel ?" with Yes and No: create_pcr 1 on Yes.
 void dialog_box_quorvel_files(services& s);
+// An export over a file already there (one the person may have edited): true
+// when no file has that name (or a folder has it: the writing then says it
+// cannot be written), else after Yes to "<path> already exists:
+// replace it ?" in a Yes/No box with the program's title. Asked each time: no
+// setting answers it.
+bool replace_asked(const services& s, const std::string& path);
 // "Select your diffractometer:": radiation and instrument_choice (1..5 the
 // presets and own values, -1 a resolution file read, 0 cancelled).
 void dialog_box_diffractometer(services& s, int& radiation, int& instrument_choice);

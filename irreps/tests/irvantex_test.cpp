@@ -691,7 +691,8 @@ TEST_F(irvantex, every_kind_of_bad_input_file_is_refused_with_its_box) {
   } rows[] = {
       {bf::kind::empty, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
       {bf::kind::binary, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
-      {bf::kind::long_line, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
+      // 50 MB in one line: the reading stops at the bound, before the rest is read.
+      {bf::kind::long_line, "The file bad.smb cannot be read: line 1 is longer than 1048576 characters: no line of an input"},
       {bf::kind::utf16, in + "No keyword of an Irvanta input file in it (TITLE, SPGR, GEN, KVEC, BASIR, ATOM, SUBL)"},
       {bf::kind::nul, in + "The propagation vector cannot be read (line 2: "},
       {bf::kind::missing, "File not exists: bad.smb"},

@@ -12,6 +12,7 @@
 
 #include "base/fortran_format.h"  // ffmt: reals written into fields with their edit descriptor
 #include "base/parallel_runner.h" // the stop request of a running calculation
+#include "base/long_lines.h"      // the box of a file whose reading stopped at a line too long
 #include "base/paths.h"           // normal_path, path_folder: either separator
 #include "kit/gui/backend.h"
 #include "kit/gui/model_backend.h"
@@ -328,6 +329,17 @@ bool start(res::bundle resources) {
       if (!b.separator) s.commands.emplace(b.id, command_state{});
   s.started = true;
   os::set_wait_hook(wait_hook);
+  // A file a reader stopped in at a line longer than any input's: said in a
+  // box naming it (the reader then has nothing, or no more, of the file).
+  set_long_line_notice([](const std::string& text) {
+    box_request r;
+    r.buttons = box_buttons::ok;
+    r.icon = box_icon::exclamation;
+    r.default_button = 1;
+    r.title = "Error Message";
+    r.text = text;
+    message_box(r);
+  });
   be().started();
   return true;
 }

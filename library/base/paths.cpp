@@ -1,6 +1,7 @@
 #include "base/paths.h"
 
 #include "base/units.h"
+#include "base/long_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,7 +151,7 @@ std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
   if (!in) return std::nullopt;
   // Read in pieces: a line longer than any line of an input stops the
   // reading there, before the rest of the file is read.
-  constexpr std::size_t longest = std::size_t{1} << 20;
+  constexpr std::size_t longest = longest_input_line;
   std::string all;
   std::size_t line_start = 0, lines_seen = 0;
   std::vector<char> piece(1 << 16);
@@ -168,11 +169,11 @@ std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
         if (!(all[i] == '\n' && i > 0 && all[i - 1] == '\r')) ++lines_seen;
         line_start = i + 1;
       }
-    // (A window program's readers say such a line in their own words.)
-    if ((too_long || all.size() - line_start > longest) && unit_run_is_console()) {
-      const std::string why = "line " + std::to_string(lines_seen + 1) + " is longer than " +
-                              std::to_string(longest) + " characters: no line of an input";
-      unit_end_run("The file " + std::string(path) + " cannot be read: " + why);
+    // Every run stops there: a console run ends, a window program's reading
+    // fails and its notice names the file.
+    if (too_long || all.size() - line_start > longest) {
+      say_long_line(std::string(path), lines_seen + 1);
+      return std::nullopt;
     }
   }
   if (in.bad()) return std::nullopt;

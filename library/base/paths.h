@@ -38,8 +38,9 @@ std::optional<std::string> find_file_any_case(std::string_view path);
 // lone CR; a last line without a line end counts). Nothing when the file
 // cannot be read or is no regular file (a folder, a named pipe, a device:
 // never opened). A result named to unit_keep_earlier is read where the run
-// writes it. In a console run a line longer than 1 MiB ends the run as
-// unit_read_line's does, before the rest of the file is read.
+// writes it. A line longer than 1 MiB stops the reading before the rest of
+// the file is read (base/long_lines.h): a console run ends as at
+// unit_read_line's, a window program gets nothing and its notice is told.
 std::optional<std::vector<std::string>> read_text_lines(std::string_view path);
 // False when the file's last line has no line end (a file cut short in a
 // transfer, or one whose last line was simply written without one); true for

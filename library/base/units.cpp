@@ -1,4 +1,5 @@
 #include "base/units.h"
+#include "base/long_lines.h"
 
 #include <atomic>
 #include <cerrno>
@@ -242,6 +243,7 @@ struct unit_file {
   long line_no = 0;    // lines read so far (for a line too long to be one)
   int error = 0;       // the first failed write's errno (0: every write went through)
   bool line_ended = true;  // the line last read ended with a line end (false: the file ends inside it)
+  bool past_long_line = false;  // a line over the bound was met: nothing more is read (a rewind too)
 };
 
 unit_file connected(std::FILE* f, const std::string& path, bool rd, bool wr) {
@@ -668,6 +670,57 @@ void unit_catch_interrupts() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+namespace {
+std::atomic<long_line_notice> the_long_line_notice{nullptr};
+thread_local long_line_said_here* saying_reader = nullptr;
+}  // namespace
+
+long_line_said_here::long_line_said_here() : outer_(saying_reader) { saying_reader = this; }
+long_line_said_here::~long_line_said_here() { saying_reader = outer_; }
+
+std::string long_line_text(const std::string& path, std::size_t line) {
+  return "The file " + path + " cannot be read: line " + std::to_string(line) + " is longer than " +
+         std::to_string(longest_input_line) + " characters: no line of an input";
+}
+
+void set_long_line_notice(long_line_notice notice) { the_long_line_notice.store(notice); }
+
+bool bounded_getline(std::istream& in, std::string& line, const std::string& path, std::size_t line_number) {
+  line.clear();
+  std::streambuf* const b = in.rdbuf();
+  if (!in.good() || b == nullptr) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  bool any = false;
+  for (;;) {
+    const int c = b->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() >= longest_input_line) {
+      line.clear();
+      in.setstate(std::ios::failbit);
+      say_long_line(path, line_number);
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+void say_long_line(const std::string& path, std::size_t line) {
+  const std::string text = long_line_text(path, line);
+  if (console_run.load() != 0) unit_end_run(text);
+  if (saying_reader != nullptr) {
+    saying_reader->heard(line);
+    return;
+  }
+  if (const long_line_notice notice = the_long_line_notice.load()) notice(text);
+}
+
 void unit_end_run(const std::string& text) {
   std::fflush(stdout);
   const std::string line = "\n => " + text + "\n";
@@ -872,17 +925,18 @@ bool unit_read_line(int unit, std::string& line) {
   auto it = t.files.find(unit);
   if (it == t.files.end() || !it->second.can_read) return false;
   switch_direction(it->second, 1);
-  // A console run stops at a line longer than any input's (a window
-  // program's readers say such a line in their own words).
+  // Every run stops at a line longer than any input's: no record of any
+  // input is so long, and the reading stays within the bound's memory. A
+  // console run ends there; a window program's reading ends as at the end
+  // of the file, and the notice names the file.
+  if (it->second.past_long_line) return false;
   bool too_long = false;
-  const bool got =
-      read_line_from(it->second.f, line, &it->second.line_ended, console_run.load() != 0 ? &too_long : nullptr);
+  const bool got = read_line_from(it->second.f, line, &it->second.line_ended, &too_long);
   ++it->second.line_no;
   if (too_long) {
-    // No record of any input is so long: the reading stops (memory bounded).
-    const std::string why = "line " + std::to_string(it->second.line_no) + " is longer than " +
-                            std::to_string(longest_line) + " characters: no line of an input";
-    unit_end_run("The file " + it->second.path + " cannot be read: " + why);
+    it->second.past_long_line = true;
+    say_long_line(it->second.path, static_cast<std::size_t>(it->second.line_no));
+    return false;
   }
   return got;
 }

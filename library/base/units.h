@@ -156,10 +156,11 @@ bool unit_write(int unit, std::string_view s);
 // Writes s followed by a line end.
 bool unit_write_line(int unit, std::string_view s);
 // Reads the next line, without its line end. False at end of file or when
-// the unit is not connected for reading. In a console run (after
-// unit_catch_interrupts) a line longer than 1 MiB, no line of any input,
-// ends the run there with the file and the line said (unit_end_run), before
-// the rest is read.
+// the unit is not connected for reading. A line longer than 1 MiB, no line
+// of any input, stops the reading before the rest is read: a console run
+// (after unit_catch_interrupts) ends there with the file and the line said
+// (unit_end_run); in a window program the reads give false from there on and
+// the notice of base/long_lines.h names the file.
 bool unit_read_line(int unit, std::string& line);
 // False when the line last read from the file unit is its last line and the
 // file ends inside it, without a line end (a file cut short, or one whose

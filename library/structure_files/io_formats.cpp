@@ -1,5 +1,6 @@
 // io_formats: the error state and the two whole-file entry points.
 #include "structure_files/io_formats.h"
+#include "base/long_lines.h"
 #include "base/paths.h"
 #include "structure_files/io_formats_detail.h"
 
@@ -45,11 +46,14 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   }
   // The file is read once, whole.
   std::vector<std::string> raw;
+  long_line_said_here stop;  // a line over any input's: said below, in the reader's own words
   string_detail::load_lines(name, -1, raw);
   int count = static_cast<int>(raw.size());
   if (count <= 0) {
     std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) {
+    if (stop.line() > 0) {
+      set_error(err_form, err_form_mess, long_line_text(shown, stop.line()));
+    } else if (std::filesystem::is_directory(name, ec)) {
       set_error(err_form, err_form_mess, shown, " is a folder, not a file");
     } else if (!std::filesystem::exists(name, ec)) {
       set_error(err_form, err_form_mess, "The file ", shown, " does not exist");

@@ -81,7 +81,7 @@ for kind in ("g", "l", "pv"):
         wpeak = {"g": gauss(0, fwhm), "l": lorentz(0, fwhm), "pv": eta * lorentz(0, fwhm) + (1 - eta) * gauss(0, fwhm)}[kind]
         check("peak %s fwhm %g" % (kind, fwhm), abs(peak / wpeak - 1) < 2e-6, "%g %g" % (peak, wpeak))
 
-# Derivatives: the Part's case table of d/fwhm, against the closed forms and
+# Derivatives: a table of cases of d/fwhm, against the closed forms and
 # central differences of the closed forms (double precision).
 for kind in ("g", "l", "pv"):
     for r in (0.0, 0.3, -0.3, 2.0, -2.0, 5.9, 6.1):
@@ -322,7 +322,7 @@ for mode, nb, npk, all_on in MODEL_CASES:
         rel = np.linalg.norm(an - fd) / den
         check("model d/p%d mode %d peaks %d" % (k + 1, mode, npk), rel < 2e-3, "rel %.3g" % rel)
 
-# The Kalpha2 position of the Part: 30 degrees -> 30.0763.
+# The Kalpha2 position: 30 degrees -> 30.0763.
 th2 = np.degrees(2 * np.arcsin(1.54439 / 1.54056 * np.sin(np.radians(15))))
 one = [0.5, 0, 0, 0, 0, 0.0001, 0, 0.5, 0, 10, 10, 30.0, 1000, 0, 0]
 y2 = model_ours(1, 1.54056, 1.54439, 0, [20, 40], one, [0] * 15, [th2])[0, 0]

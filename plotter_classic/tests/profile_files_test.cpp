@@ -489,7 +489,7 @@ struct level_case {
 
 TEST_F(profile_files, PhasesComeFromTheNearestTickLevel) {
   const level_case cases[] = {
-      // the Part's rule holds when the levels lie over 0.2 apart
+      // the nearest level is unambiguous when the levels lie over 0.2 apart
       {"levels far apart", {5.0f, 3.0f, 5.0f, 1.0f}, {1, 2, 1, 3}},
       {"levels 0.3 apart", {1.0f, 0.7f, 0.4f}, {1, 2, 3}},
       // 0.05 apart: each reflection takes its own level's phase

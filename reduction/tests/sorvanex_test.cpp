@@ -798,7 +798,8 @@ TEST_F(sorvanex, every_kind_of_bad_control_file_is_refused_with_its_box) {
   } rows[] = {
       {bf::kind::empty, "No keyword of a Sorvane control file in the file bad.red"},
       {bf::kind::binary, "No keyword of a Sorvane control file in the file bad.red"},
-      {bf::kind::long_line, "No keyword of a Sorvane control file in the file bad.red"},
+      // 50 MB in one line: the reading stops at the bound, before the rest is read.
+      {bf::kind::long_line, "The file bad.red cannot be read: line 1 is longer than 1048576 characters: no line of an input"},
       {bf::kind::utf16, "No keyword of a Sorvane control file in the file bad.red"},
       {bf::kind::nul, "Error reading the value of CELL in line 5 of the file bad.red"},
       {bf::kind::missing, "Cannot Found the Input Sorvane File! bad.red"},

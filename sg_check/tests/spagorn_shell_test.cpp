@@ -638,7 +638,8 @@ TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_b
   } rows[] = {
       {bf::kind::empty, none},
       {bf::kind::binary, none},
-      {bf::kind::long_line, none},
+      // 50 MB in one line: the reading stops at the bound, before the rest is read.
+      {bf::kind::long_line, "The file job.zkf cannot be read: line 1 is longer than 1048576 characters: no line of an input"},
       {bf::kind::utf16, none},
       {bf::kind::nul, "Error reading the number(s) in line 4 of the file job.zkf: CELL 5 6"},
       {bf::kind::missing, "Error opening the file: job.zkf"},
@@ -683,6 +684,41 @@ TEST_F(spagorn_shell, every_kind_of_bad_control_file_ends_the_program_with_its_b
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
   std::filesystem::remove_all(dir / "job.zkf");
+}
+
+// A file of 400 MB without a line end, as the control file of the command
+// line and as the reflections file of Browse: one box names the file and the
+// line, and the program (run in a child process) takes far less memory than
+// the file, where reading it whole took twice its size.
+TEST_F(spagorn_shell, a_file_without_line_ends_is_refused_within_bounded_memory) {
+  ASSERT_TRUE(bad_files::put_sparse(dir / "big.zkf", off_t{400} << 20));
+  const std::string path = (dir / "big.zkf").string();
+  const std::string said = " cannot be read: line 1 is longer than 1048576 characters: no line of an input";
+  struct route {
+    const char* name;
+    std::vector<std::string> args;
+    bool browse;
+    int status;
+    std::string box;
+  };
+  const route routes[] = {{"control file", {"big"}, false, 1, "The file big.zkf" + said},
+                          {"Browse", {}, true, 0, "The file " + path + said}};
+  for (const route& r : routes) {
+    SCOPED_TRACE(r.name);
+    kit::os::change_dir(dir.string());
+    const bad_files::child_use use = bad_files::run_in_child([&] {
+      script s;
+      if (r.browse) s.button(d, btn_browse).pick_file(path);
+      s.answer(1, r.box);
+      if (r.browse) s.button(d, btn_exit);
+      if (run_spagorn(r.args) != r.status) return 3;
+      if (!s.done() || s.boxes().size() != 1) return 4;
+      return s.boxes()[0].request.text == r.box ? 0 : 5;
+    });
+    EXPECT_EQ(use.status, 0) << "3: not the status, 4: not the one box, 5: not this box";
+    EXPECT_LT(use.peak_above_kib, 100L << 10) << "peak above the test's own memory: " << use.peak_above_kib << " KiB";
+  }
+  std::filesystem::remove(dir / "big.zkf");
 }
 
 // A control file whose cell spans nothing (the kind "a cell of no volume"

@@ -186,7 +186,8 @@ TEST(muldex_window, every_kind_of_bad_input_file_gets_its_box_and_status_1) {
   } rows[] = {
       {bf::kind::empty, cannot + "=> Error reading the title: the file bad.sat is empty"},
       {bf::kind::binary, cannot + "=> not a text file (line 1)"},
-      {bf::kind::long_line, cannot + "=> Error reading NOBS, Nsol, Idat, Ind & Kvt"},
+      // 50 MB in one line: the reading stops at the bound, before the rest is read.
+      {bf::kind::long_line, "The file " + bad + " cannot be read: line 1 is longer than 1048576 characters: no line of an input"},
       {bf::kind::utf16, cannot + "=> not a text file (line 1)"},
       {bf::kind::nul, cannot + "=> not a text file (line 5)"},
       {bf::kind::missing, "The file " + bad + " cannot be opened (missing, a folder or unreadable)"},

@@ -369,7 +369,7 @@ TEST_F(quorbar, LinesWithoutAnEqualSignAreKept) {
 }
 
 // A file read that lacks settings gets each missing one in its block at the
-// end (the Part's order and layout: the eight settings, the programs, the last
+// end (in the written file's order and layout: the eight settings, the programs, the last
 // directory), after the person's lines, which stay first; a setting or program
 // the file has, even on its first line, gets no second line.
 TEST_F(quorbar, SettingsAFileLacksAreAddedAtItsEnd) {
@@ -420,6 +420,29 @@ TEST_F(quorbar, SettingsAFileLacksAreAddedAtItsEnd) {
     q.last_directory = here;
     EXPECT_EQ(qp::settings_lines(q), r.want);
   }
+}
+
+// The save reads the file again (another tool bar may have saved since):
+// that reading moves to no folder its LastDirectory names, and a file that no
+// longer reads as settings is kept as it is, with a box, and nothing saved.
+TEST_F(quorbar, TheSaveReadsTheFileAgain) {
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "other");
+  const fs::path file = dir / "home" / ".quorbar_set";
+  touch(file, "  Editor = gedit\n  LastDirectory = " + dir.string() + "/\n");
+  qp::load_settings(p, unix_sys(dir / "home"));
+  ASSERT_EQ(fs::current_path(), dir);
+  const std::string other = "  Editor = nano\n  LastDirectory = " + (dir / "other").string() + "/\n";
+  touch(file, other);
+  ASSERT_TRUE(qp::save_settings(p, ""));
+  EXPECT_EQ(fs::current_path(), dir) << "the save's reading changed the folder";
+  EXPECT_EQ(slurp(file).substr(0, 16), "  Editor = nano\n");
+  const std::string binary("\x01\x02 not settings\n", 17);
+  touch(file, binary);
+  s.answer(1, "cannot be read now");
+  EXPECT_FALSE(qp::save_settings(p, ""));
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(slurp(file), binary);
 }
 
 TEST_F(quorbar, LastDirectory) {

@@ -317,6 +317,11 @@ TEST_F(quorbar_window, ProgramsChangedInTheDialogChangeTheirLinesAlone) {
        "! mine\n  Editor = kate\n  Tools Defined = mytool -a Text= One\n  Tools Defined = gedit --new Text= Two\n"
        "  Tools Defined = run.sh Text= Four\n!   Tools Defined = firefox Text= Fifth\n! end\n",
        3},
+      {"edit alone",
+       "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n! end\n",
+       [](script& t) { t.type(qp::dlg_settings, 1020, "gedit --new"); },
+       "Tools Defined = mytool Text= One\n  Tools Defined = gedit --new Text= Two\n! end\n",
+       2},
       {"add",
        "Tools Defined = mytool Text= One\nTools Defined = gedit Text= Two\n! end\n",
        [](script& t) { t.type(qp::dlg_settings, 1024, "term").type(qp::dlg_settings, 1027, "Three"); },
@@ -336,6 +341,61 @@ TEST_F(quorbar_window, ProgramsChangedInTheDialogChangeTheirLinesAlone) {
     qp::quorbar_parameters q;
     qp::load_settings(q, sys);
     EXPECT_EQ(q.n_tools, r.tools);
+    fs::current_path(dir / "jobs");
+  }
+}
+
+// Two windows of Quorbar on one settings file, saving in turn: the other
+// window (its own record, read at its start too) saves its editor and a user
+// program while this one runs; this one's Exit then writes only the values it changed itself, so
+// the other's change stays unless both changed the same value (the later
+// Exit's then stands).
+TEST_F(quorbar_window, TwoWindowsSavingInTurnKeepEachOthersChanges) {
+  const fs::path file = home / ".quorbar_set";
+  const std::string jobs = (dir / "jobs").string() + "/";
+  // Every setting has its line, so that a save adds no block of its own.
+  const auto text = [&](const std::string& editor, const std::string& quorvel) {
+    return "! mine\n  Editor = " + editor + "\n  Quorvel = " + quorvel +
+           "\n  Vexmira = vexmira\n  Browser = firefox\n  PDFViewer = \n  PSViewer = \n  Behaviour = Expose\n"
+           "  Prefix = term -e\n  LastDirectory = " + jobs + "\n";
+  };
+  const std::string before = text("", "wquorvex");
+  // The user program the other window adds (this one has none).
+  const std::string tools = "! External Programs\n  Tools Defined = mytool Text= Mine\n \n";
+  struct row {
+    const char* name;
+    std::function<void(script&)> edit;  // this window's change in its settings dialog, if any
+    std::string after;
+  };
+  const row rows[] = {
+      {"this window changed nothing", nullptr, text("nano", "wquorvex") + tools},
+      {"this window changed another value",
+       [](script& t) { t.type(qp::dlg_settings, 1011, "/opt/quorvel/wquorvex"); },
+       text("nano", "/opt/quorvel/wquorvex") + tools},
+      {"both changed the editor", [](script& t) { t.type(qp::dlg_settings, 1014, "kate"); },
+       text("kate", "wquorvex") + tools},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    touch(file, before);
+    const auto other_window_saves = [&] {
+      qp::quorbar_parameters other;
+      qp::load_settings(other, sys);
+      other.editor_program = "nano";
+      other.n_tools = 1;
+      other.user_tools[0] = {"Mine", "mytool"};
+      ASSERT_TRUE(qp::save_settings(other, ""));
+    };
+    s.then(other_window_saves);
+    if (r.edit) {
+      s.command(40010);
+      r.edit(s);
+      s.button(qp::dlg_settings, 1);
+    }
+    s.command(40009);
+    EXPECT_EQ(qp::quorbar_program({}, sys), 0);
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(slurp(file), r.after);
     fs::current_path(dir / "jobs");
   }
 }

@@ -287,7 +287,8 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
   } rows[] = {
       {bf::kind::empty, "The file " + bad + " holds no statement of a scene file"},
       {bf::kind::binary, "Error in the scene file " + bad + ", line 4: a NUL byte (not a text file)"},
-      {bf::kind::long_line, "The file " + bad + " holds no statement of a scene file"},
+      // 50 MB in one line: the reading stops at the bound, before the rest is read.
+      {bf::kind::long_line, "The file " + bad + " cannot be read: line 1 is longer than 1048576 characters: no line of an input"},
       {bf::kind::utf16, "Error in the scene file " + bad + ", line 1: a NUL byte (not a text file)"},
       {bf::kind::nul, "Error in the scene file " + bad + ", line 2: a NUL byte (not a text file)"},
       {bf::kind::missing, "Error opening the file " + bad},
@@ -351,6 +352,32 @@ TEST_F(shell, every_kind_of_bad_scene_file_is_refused_with_its_box) {
     EXPECT_EQ(bf::entries(dir), before) << "no file written";
   }
   std::filesystem::remove(bad);
+}
+
+// A scene file of 400 MB without a line end, named on the command line and
+// chosen with Open: one box names the file and the line, and the program (run
+// in a child process) takes far less memory than the file, where reading it
+// whole took about twice its size.
+TEST_F(shell, a_file_without_line_ends_is_refused_within_bounded_memory) {
+  const std::string big = (dir / "big.zvt").string();
+  ASSERT_TRUE(bad_files::put_sparse(big, off_t{400} << 20));
+  const std::string box = "The file " + big + " cannot be read: line 1 is longer than 1048576 characters: no line of an input";
+  for (const bool from_menu : {false, true}) {
+    SCOPED_TRACE(from_menu ? "File > Open" : "command line");
+    const bad_files::child_use use = bad_files::run_in_child([&] {
+      wv::scene_file_name = from_menu ? "" : big;
+      kit::model::script s;
+      s.advance(2000);
+      if (from_menu) s.command(40003).pick_file(big);
+      s.answer(1, box).command(40007);
+      if (wv::vistalon_program() != 0) return 3;
+      if (!s.done() || s.boxes().size() != 1) return 4;
+      return s.boxes()[0].request.text == box && glimor_atom_tree::atom_count() == 0 ? 0 : 5;
+    });
+    EXPECT_EQ(use.status, 0) << "3: the program failed, 4: not the one box, 5: not this box, or a scene loaded";
+    EXPECT_LT(use.peak_above_kib, 100L << 10) << "peak above the test's own memory: " << use.peak_above_kib << " KiB";
+  }
+  std::filesystem::remove(big);
 }
 
 // ---- Lines no statement, files cut short ----

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <algorithm>
@@ -107,6 +108,15 @@ class bextral_window : public ::testing::Test {
     return f;
   }
   int run(bextral_front& f, std::vector<std::string> args) { return bextral_program(f, args); }
+  // The control and cell files of earlier runs (<name>_<n>.pcr, .cry), removed
+  // where a test runs again as from a fresh folder.
+  void remove_exports() const {
+    static const std::regex export_name(".*_[0-9]+\\.(pcr|cry)");
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file() && std::regex_match(e.path().filename().string(), export_name)) found.push_back(e.path());
+    for (const fs::path& p : found) fs::remove(p);
+  }
   // The end box, checked, then its button.
   script& bye() {
     return s
@@ -187,6 +197,7 @@ TEST_F(bextral_window, the_input_from_the_command_line_or_the_chooser) {
   for (const row& r : rows) {
     kit::os::change_dir(dir.string());
     rw::reset();
+    remove_exports();  // a new session over no earlier exports
     auto f = front();
     if (r.chooser) s.pick_file(r.input.string());
     bye();
@@ -228,6 +239,7 @@ TEST_F(bextral_window, a_cancelled_chooser_creates_nothing) {
   EXPECT_TRUE(fs::is_empty(dir));  // no listing, no settings file
   // With the button, the settings are written and nothing else.
   rw::reset();
+  remove_exports();  // a new session over no earlier exports
   auto g = front();
   s.cancel();
   bye();
@@ -248,6 +260,7 @@ TEST_F(bextral_window, input_errors_show_their_box_then_the_end_box) {
   // An unreadable value on line 7 (the first observed line).
   put(dir / "bad.BXR", "bad\n6 2 1 0 0 0 0 0\n8 8 8 0 600 90 125\n1.540598 0 0 0\n0.03 5\n10.1\nx.y\n");
   rw::reset();
+  remove_exports();  // a new session over no earlier exports
   auto g = front();
   s.answer(1, "ERROR READING");
   bye();
@@ -270,6 +283,7 @@ TEST_F(bextral_window, the_end_box_closed_from_its_frame_ends_without_settings) 
   // A settings file there stays as it was.
   put(dir / "bextral.ini", "x_pos = 0.3\n");
   rw::reset();
+  remove_exports();  // a new session over no earlier exports
   auto g = front();
   s.then([] { gui::user_button(dlg, 2); });
   run(*g, {"cub.BXR"});
@@ -419,6 +433,7 @@ TEST_F(bextral_window, answers_that_write_no_control_file) {
   EXPECT_EQ(lines_of(read_all(dir / "bextral.ini"))[9], "create_PCR_input_file=n");
   // Next run: the question is not asked again.
   rw::reset();
+  remove_exports();  // a new session over no earlier exports
   auto g = front();
   bye();
   EXPECT_EQ(run(*g, {"cub.BXR"}), 0);
@@ -426,6 +441,7 @@ TEST_F(bextral_window, answers_that_write_no_control_file) {
   // Yes, then the instrument dialog cancelled: nothing written.
   fs::remove(dir / "bextral.ini");
   rw::reset();
+  remove_exports();  // a new session over no earlier exports
   auto h = front();
   s.button(dlg, 6).button(dlg, 2);
   bye();
@@ -470,6 +486,7 @@ TEST_F(bextral_window, failures_to_write_are_reported) {
   fs::create_directories(dir / "lst.ind");
   put(dir / "lst.BXR", cubic_input(false));
   rw::reset();
+  remove_exports();  // a new session over no earlier exports
   auto g = front();
   s.answer(1, "ERROR OPENING");
   bye();
@@ -521,12 +538,14 @@ TEST_F(bextral_window, cell_files_and_summary) {
   // With the cell files off, the .ucp is not even opened.
   fs::remove(dir / "h.ucp");
   f->create_cry = 0;
+  remove_exports();
   creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
   EXPECT_TRUE(s.boxes().empty());
   // Solution numbers go on counting past 99.
   std::vector<std::string> many(101, solution("Cubic", 4, 4, 4, 90, 90, 90, 0));
   put(dir / "h.ucp", ucp_with(many));
   f->create_cry = 1;
+  remove_exports();
   creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
   EXPECT_TRUE(fs::exists(dir / "h_100.cry"));
   EXPECT_EQ(lines_of(read_all(dir / "h_101.cry"))[0], "Bextral solution: 101 (Automatic generated CRY file)");
@@ -535,15 +554,18 @@ TEST_F(bextral_window, cell_files_and_summary) {
   std::string head = ucp_with({solution("Cubic", 4, 4, 4, 90, 90, 90, 0)});
   head.replace(head.find("    a(A)"), 8, "  (12)  ");
   put(dir / "h.ucp", head);
+  remove_exports();
   creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
   EXPECT_EQ(read_all(dir / "h_bextral_cell.sum").substr(0, 2), "12");
   // No solution line: an empty summary, no error.
   put(dir / "h.ucp", ucp_with({}));
+  remove_exports();
   creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
   EXPECT_FALSE(f->st->win.stopped);
   EXPECT_EQ(read_all(dir / "h_bextral_cell.sum"), "");
   // A solution line that is none is reported with its line number.
   put(dir / "h.ucp", ucp_with({solution("Cubic", 4, 4, 4, 90, 90, 90, 0), "  garbage"}));
+  remove_exports();
   creation_fichiers_cry(*f, base, static_cast<int>(base.size()));
   EXPECT_TRUE(f->st->win.stopped);
   EXPECT_EQ(f->st->win.boxes.back(), " ! ERROR READING THE " + base + ".ucp FILE AT LINE  8!");
@@ -833,6 +855,7 @@ TEST_F(bextral_window, the_control_file_takes_the_backgrounds_of_the_input) {
   for (int last_value : {2, 0}) {
     SCOPED_TRACE(last_value);
     rw::reset();
+    remove_exports();  // a new session over no earlier exports
     fs::remove(dir / "cub_1.pcr");
     fs::remove(dir / "bextral.ini");
     put(dir / "cub.bxr04", searched_input(last_value));
@@ -850,5 +873,56 @@ TEST_F(bextral_window, the_control_file_takes_the_backgrounds_of_the_input) {
       EXPECT_EQ(*(head + 1 + static_cast<std::ptrdiff_t>(i)),
                 ffmt("(2F13.3)", static_cast<float>(t[i]), 200.0f - 5.0f * static_cast<float>(i)).substr(0, 26))
           << i;
+  }
+}
+
+// Exports over files the person edited (an earlier run's control and cell
+// files, changed by hand): each is replaced only after Yes to the question
+// naming it, on every run; the settings file the first run writes remembers
+// the answer to "Create PCR input files", never this one.
+TEST_F(bextral_window, edited_exports_are_replaced_only_after_a_question_each_run) {
+  put(dir / "cub.BXR", cubic_input(true));
+  const std::string edited_pcr = "COMM my own control file\n", edited_cry = "my cell\n";
+  put(dir / "cub_1.pcr", edited_pcr);
+  put(dir / "cub_1.cry", edited_cry);
+  struct round {
+    const char* name;
+    bool ask_create;        // no settings file yet: "Create PCR input files for Quorvel ?"
+    int pcr_answer, cry_answer;  // 1 Yes, 2 No
+  };
+  const round rounds[] = {
+      {"first run, both kept", true, 2, 2},
+      {"with the settings of the first, the cell file replaced", false, 2, 1},
+      {"again, the control file replaced", false, 1, 2},
+  };
+  for (const round& r : rounds) {
+    SCOPED_TRACE(r.name);
+    rw::reset();
+    const std::size_t boxes = s.boxes().size();
+    auto f = front();
+    if (r.ask_create) s.button(dlg, 6);
+    s.radio(dlg, 1002).button(dlg, 1);  // the conventional X-ray diffractometer
+    s.answer(r.pcr_answer, "cub_1.pcr already exists: replace it ?");
+    s.answer(r.cry_answer, "cub_1.cry already exists: replace it ?");
+    bye();
+    EXPECT_EQ(run(*f, {"cub.BXR"}), 0);
+    ASSERT_TRUE(s.done());
+    ASSERT_EQ(s.boxes().size(), boxes + 2);
+    for (std::size_t k = boxes; k < boxes + 2; ++k) {
+      EXPECT_EQ(s.boxes()[k].request.title, "BEXTRAL");
+      EXPECT_EQ(s.boxes()[k].request.buttons, gui::box_buttons::yes_no);
+    }
+    const std::string pcr = read_all(dir / "cub_1.pcr"), cry = read_all(dir / "cub_1.cry");
+    if (r.pcr_answer == 2) EXPECT_EQ(pcr, edited_pcr);
+    else expect_golden("cubic_1.pcr", pcr);
+    if (r.cry_answer == 2) EXPECT_EQ(cry, edited_cry);
+    else EXPECT_EQ(lines_of(cry).at(0), "Bextral solution: 1 (Automatic generated CRY file)");
+    const auto lines = rw::scroll_lines(0);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), " ==> cub_1.pcr file has been created (Quorvel input file)") !=
+                  lines.end(),
+              r.pcr_answer == 1);
+    EXPECT_EQ(lines_of(read_all(dir / "bextral.ini")).at(9), "create_PCR_input_file=y");
+    if (r.pcr_answer == 1) put(dir / "cub_1.pcr", edited_pcr);
+    if (r.cry_answer == 1) put(dir / "cub_1.cry", edited_cry);
   }
 }

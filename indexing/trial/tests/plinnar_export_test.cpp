@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cmath>
 #include <functional>
@@ -531,12 +532,15 @@ class export_road : public ::testing::Test {
     for (const auto& l : refined_block("   17", edge, beta, "    216.00", "  19.")) out += l + "\n";
     put("sol.out", out);
   }
-  // A further export in the same test: the boxes are counted from here.
+  // A further export in the same test: the boxes are counted from here; the
+  // earlier exports are gone, as in a fresh folder, unless they are kept.
   std::size_t first_box = 0;
-  void again() {
+  void again(bool keep_exports = false) {
     rw::reset();
     rw::initialize();
     first_box = s.boxes().size();
+    if (!keep_exports)
+      for (const char* name : {"sol_plinnar.pcr", "sol_plinnar.cry", "sol_expo.in"}) fs::remove(dir / name);
   }
   // The boxes shown, as "title|text".
   std::vector<std::string> boxes() const {
@@ -958,9 +962,10 @@ TEST_F(export_road, TheConsoleAsksNothing) {
   EXPECT_FALSE(fs::exists(dir / "sol_expo.in"));
 }
 
-TEST_F(export_road, AWholeRunFromThePlotterInItsWindows) {
-  // A cubic pattern, a = 6 A, in 2-theta with intensities, as the plotter
-  // writes it (its two header lines give the instrument code).
+namespace {
+// A cubic pattern, a = 6 A, in 2-theta with intensities, as the plotter
+// writes it (its two header lines give the instrument code).
+std::string plotter_input() {
   std::string in = "! DATA FILE: cubic.dat\n! INSTRM:  0\nCUBIC FROM THE PLOTTER\n";
   const double lambda = 1.5405981;
   char b[64];
@@ -969,8 +974,12 @@ TEST_F(export_road, AWholeRunFromThePlotterInItsWindows) {
     std::snprintf(b, sizeof b, "  %10.5f   0  %6.1f\n", two_theta, 1000.0 / n);
     in += b;
   }
-  in += "0.0\nCHOICE=3,VOL=800.,END*\n";
-  put("run.inp", in);
+  return in + "0.0\nCHOICE=3,VOL=800.,END*\n";
+}
+}  // namespace
+
+TEST_F(export_road, AWholeRunFromThePlotterInItsWindows) {
+  put("run.inp", plotter_input());
   plinnar_run r;
   plinnar_front_end w;
   w.exports.now = fe.exports.now;
@@ -1003,6 +1012,54 @@ TEST_F(export_road, AWholeRunFromThePlotterInItsWindows) {
   EXPECT_EQ(summary[1].substr(0, 2), "17");
   // The answer is kept in the settings file written by "Bye !".
   EXPECT_NE(read(dir / "plinnar.ini").find("create_PCR_input_file=y\n"), std::string::npos);
+}
+
+// Whole runs over the control and cell files the person edited after the
+// first: with the settings file that run wrote (its Yes to the control file
+// remembered), each later run still asks before it replaces either file.
+TEST_F(export_road, EditedExportsAreReplacedOnlyAfterAQuestionEachRun) {
+  put("run.inp", plotter_input());
+  const std::string edited_pcr = "COMM my own control file\n", edited_cry = "my cell\n";
+  struct round {
+    const char* name;
+    bool first;               // no settings file yet, no file to replace
+    int pcr_answer, cry_answer;  // 1 Yes, 2 No
+  };
+  const round rounds[] = {
+      {"first run", true, 1, 1},
+      {"second run, both kept", false, 2, 2},
+      {"third run, the control file replaced", false, 1, 2},
+  };
+  for (const round& r : rounds) {
+    SCOPED_TRACE(r.name);
+    again(true);
+    plinnar_run run_now;
+    plinnar_front_end w;
+    w.exports.now = fe.exports.now;
+    if (r.first) s.button(dlg, 6);  // Yes, a control file
+    s.button(dlg, 1);                // the conventional X-ray diffractometer
+    if (!r.first) s.answer(r.pcr_answer, "run_plinnar.pcr already exists: replace it ?");
+    if (r.pcr_answer == 1) s.answer(1, "run_plinnar.pcr file has been created");
+    if (!r.first) s.answer(r.cry_answer, "run_plinnar.cry already exists: replace it ?");
+    if (r.cry_answer == 1) s.answer(1, "run_plinnar.cry file has been created");
+    s.answer(1, "run_plinnar_cell.sum").button(dlg, 1);  // Bye !
+    EXPECT_EQ(plinnar_window_main(p("run.inp"), &run_now, &w), 0);
+    ASSERT_TRUE(s.done());
+    const auto shown = boxes();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& b) { return b.find("already exists: replace it ?") != std::string::npos; }),
+              r.first ? 0 : 2);
+    for (const std::string& b : shown)
+      if (b.find("already exists") != std::string::npos) EXPECT_EQ(b.substr(0, 8), "PLINNAR|");
+    const std::string pcr = read(dir / "run_plinnar.pcr"), cry = read(dir / "run_plinnar.cry");
+    if (r.pcr_answer == 2) EXPECT_EQ(pcr, edited_pcr);
+    else EXPECT_EQ(split_lines(pcr).at(2), "   0   5   1  17   2   0   1   1   0   0   1   0   0   0   0   0   0   0   1");
+    if (r.cry_answer == 2) EXPECT_EQ(cry, edited_cry);
+    else EXPECT_EQ(split_lines(cry).at(0), "Plinnar solution (Automatic generated CRY file)");
+    EXPECT_NE(read(dir / "plinnar.ini").find("create_PCR_input_file=y\n"), std::string::npos);
+    put("run_plinnar.pcr", edited_pcr);
+    put("run_plinnar.cry", edited_cry);
+  }
 }
 
 TEST_F(export_road, NamesFromThePrefixInADottedFolder) {

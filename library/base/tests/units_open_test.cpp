@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/long_lines.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "file_bytes.h"  // slurp, put
@@ -522,6 +524,125 @@ TEST(units_open, a_line_longer_than_any_record_ends_a_console_run) {
   }
   std::remove(f.c_str());
   std::remove(result.c_str());
+}
+
+// The same line in a window program (no console run): the reading stops
+// there as well, the reader has nothing more of the file, and the notice a
+// window program sets names the file and the line. In a child, with a file
+// of 400 MB and no line end (sparse): its peak memory stays far below the
+// file's size, where reading it whole would take at least the file.
+namespace {
+std::string heard;
+void hear(const std::string& text) { heard += text + "\n"; }
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+}  // namespace
+
+TEST(units_open, a_line_longer_than_any_record_stops_a_window_programs_reading) {
+  const std::string f = scratch("long_window"), huge = scratch("huge_window");
+  {
+    std::ofstream o(f, std::ios::binary);
+    o << "first\n" << std::string((std::size_t{1} << 20) + 10, 'x') << "\nthird\n";
+  }
+  set_long_line_notice(hear);
+  heard.clear();
+  EXPECT_FALSE(read_text_lines(f).has_value());
+  EXPECT_EQ(heard, long_line_text(f, 2) + "\n");
+  EXPECT_EQ(long_line_text(f, 2), "The file " + f + " cannot be read: line 2 is longer than 1048576 characters: no line of an input");
+  heard.clear();
+  ASSERT_TRUE(unit_open(41, f, unit_mode::read));
+  std::vector<std::string> got;
+  for (std::string l; unit_read_line(41, l);) got.push_back(l);
+  unit_rewind(41);
+  for (std::string l; unit_read_line(41, l);) got.push_back(l);  // nothing more, and said once
+  unit_close(41);
+  EXPECT_EQ(got, std::vector<std::string>{"first"});
+  EXPECT_EQ(heard, long_line_text(f, 2) + "\n");
+  // A line of the bound's length is still a line.
+  put(f, std::string(std::size_t{1} << 20, 'y') + "\nlast\n");
+  heard.clear();
+  const auto whole = read_text_lines(f);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->size(), 2u);
+  EXPECT_EQ(heard, "");
+  set_long_line_notice(nullptr);
+
+  constexpr off_t size = off_t{400} << 20;
+  {
+    std::ofstream o(huge, std::ios::binary);
+  }
+  ASSERT_EQ(::truncate(huge.c_str(), size), 0);
+  for (int reader = 0; reader < 2; ++reader) {
+    SCOPED_TRACE(reader == 0 ? "read_text_lines" : "unit_read_line");
+    const long before = resident_kib();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      set_long_line_notice(hear);
+      bool read = false;
+      if (reader == 0) {
+        read = read_text_lines(huge).has_value();
+      } else {
+        std::string l;
+        read = unit_open(41, huge, unit_mode::read) && unit_read_line(41, l);
+      }
+      ::_exit(!read && heard == long_line_text(huge, 1) + "\n" ? 0 : 5);
+    }
+    int status = 0;
+    rusage use{};
+    ASSERT_EQ(::wait4(child, &status, 0, &use), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the reading did not stop at the bound, or said it otherwise";
+    EXPECT_LT(use.ru_maxrss - before, 64L << 10) << "peak " << use.ru_maxrss << " KiB, " << before << " KiB before";
+  }
+  std::remove(f.c_str());
+  std::remove(huge.c_str());
+}
+
+// The bounded getline of the readers that read a stream themselves: lines
+// as std::getline gives them, and at a line over the bound a failed stream,
+// the stop said once with the file and the line, nothing more read.
+TEST(units_open, bounded_getline_stops_at_a_line_over_the_bound) {
+  const std::size_t bound = std::size_t{1} << 20;
+  struct row {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+    std::size_t stopped_at;  // 0: read to the end
+  };
+  const row rows[] = {
+      {"lines, a CR kept, the last without LF", "a\nb\r\nc", {"a", "b\r", "c"}, 0},
+      {"an empty file", "", {}, 0},
+      {"a line of the bound's length", std::string(bound, 'y') + "\nz\n", {std::string(bound, 'y'), "z"}, 0},
+      {"a line over the bound", "a\n" + std::string(bound + 1, 'x') + "\nnever\n", {"a"}, 2},
+      {"no line end at all", std::string(bound + 5, 'x'), {}, 1},
+  };
+  set_long_line_notice(hear);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    heard.clear();
+    std::istringstream in(r.text);
+    std::vector<std::string> got;
+    for (std::string l; bounded_getline(in, l, "f.txt", got.size() + 1);) got.push_back(l);
+    EXPECT_EQ(got, r.lines);
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(in.eof(), r.stopped_at == 0);
+    EXPECT_EQ(heard, r.stopped_at == 0 ? std::string() : long_line_text("f.txt", r.stopped_at) + "\n");
+  }
+  // A reader that says the stop itself hears of it instead of the notice.
+  heard.clear();
+  {
+    std::istringstream in(std::string(bound + 5, 'x'));
+    long_line_said_here stop;
+    std::string l;
+    EXPECT_FALSE(bounded_getline(in, l, "f.txt", 7));
+    EXPECT_EQ(stop.line(), 7u);
+  }
+  EXPECT_EQ(heard, "");
+  set_long_line_notice(nullptr);
 }
 
 // Ctrl-C in the middle of a run (in a child, as a program is): the earlier
