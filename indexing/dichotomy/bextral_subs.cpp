@@ -107,6 +107,7 @@ void get_setting_file_name(bextral_front& f) {
     return;
   }
   lecture_bextral_ini(f);
+  f.settings_at_start = bextral_ini_text(f);
 }
 
 void lecture_bextral_ini(bextral_front& f) {
@@ -199,7 +200,8 @@ std::string bextral_ini_text(const bextral_front& f) {
 }
 
 void click_on_bye(bextral_front& f) {
-  f.settings_written = ws::save_text_file_or_say(f.sv, f.setting_file_name, bextral_ini_text(f));
+  // The person's own lines stay; only what this session changed is written.
+  f.settings_written = ws::save_settings_or_say(f.sv, f.setting_file_name, bextral_ini_text(f), f.settings_at_start);
 }
 
 // ---------------------------------------------------------------------------

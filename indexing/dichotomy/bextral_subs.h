@@ -29,6 +29,7 @@ struct bextral_front {
 
   // Settings (bextral.ini).
   std::string setting_file_name;
+  std::string settings_at_start;  // bextral_ini_text of the values read (empty: no file read)
   float win_x = 0, win_y = 0, win_w = 0, win_h = 0;
   int pcr_question_answered = 0;
   int create_cry = 0;

@@ -164,6 +164,7 @@ void get_setting_file_name(plinnar_settings& s) {
   s.settings_path = window_services::settings_file_name("plinnar.ini", exists);
   if (exists) {
     lecture_plinnar_ini(s);
+    s.at_start = settings_text(s);
     return;
   }
   s.win_x = 0.15f, s.win_y = 0.05f, s.win_width = 0.70f, s.win_height = 0.45f;
@@ -196,7 +197,9 @@ std::string settings_text(const plinnar_settings& s) {
 }
 
 void click_on_bye(plinnar_front_end& fe) {
-  window_services::save_text_file_or_say(fe.services, fe.settings.settings_path, settings_text(fe.settings));
+  // The person's own lines stay; only what this session changed is written.
+  window_services::save_settings_or_say(fe.services, fe.settings.settings_path, settings_text(fe.settings),
+                                        fe.settings.at_start);
   fe.bye = true;
   rw::quit();
 }

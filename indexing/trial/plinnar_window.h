@@ -34,6 +34,7 @@ struct plinnar_settings {
   std::string expo_structure = "struct";
   std::string expo_cell_content = "C 4  H 9  O 6  N 1";
   std::string settings_path;  // the file found at start, written at the end
+  std::string at_start;       // settings_text of the values read (empty: no file read)
   std::string work_dir;       // the current directory at start
 };
 

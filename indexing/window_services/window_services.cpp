@@ -1,5 +1,6 @@
 #include "indexing/window_services/window_services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -158,6 +159,142 @@ bool save_text_file_or_say(const services& s, const std::string& path, std::stri
   ++s.write_failures;
   message(s, " ! ERROR WRITING THE " + path + " FILE !\n " + save_failure());
   return false;
+}
+
+namespace {
+
+// A settings line's key (before its "=", blanks cut, lower case); empty for a
+// comment, a heading, a blank line or a line without "=".
+std::string settings_key(std::string_view line) {
+  std::string_view l = trim_both(line);
+  if (!l.empty() && l.back() == '\r') l = trim_both(l.substr(0, l.size() - 1));
+  if (l.empty() || l[0] == '!' || l[0] == '#' || l[0] == '[') return {};
+  const std::size_t eq = l.find('=');
+  if (eq == std::string_view::npos) return {};
+  return lowered(trim_both(l.substr(0, eq)));
+}
+
+std::string settings_value(std::string_view line) {
+  std::string_view l = line;
+  if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+  const std::size_t eq = l.find('=');
+  return eq == std::string_view::npos ? std::string() : std::string(trim_both(l.substr(eq + 1)));
+}
+
+// A section heading ("[NAME]"), lower case; empty for any other line.
+std::string settings_heading(std::string_view line) {
+  std::string_view l = trim_both(line);
+  if (!l.empty() && l.back() == '\r') l = trim_both(l.substr(0, l.size() - 1));
+  if (l.size() < 2 || l.front() != '[' || l.back() != ']') return {};
+  return lowered(l);
+}
+
+// The lines of a text, each without its "\n" (a "\r" before it stays).
+std::vector<std::string> text_lines(std::string_view t) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < t.size()) {
+    const std::size_t nl = t.find('\n', at);
+    if (nl == std::string_view::npos) {
+      out.emplace_back(t.substr(at));
+      break;
+    }
+    out.emplace_back(t.substr(at, nl - at));
+    at = nl + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string merged_settings_text(std::string_view file_text, std::string_view wanted, std::string_view at_start) {
+  std::vector<std::string> file = text_lines(file_text);
+  const bool crlf = !file.empty() && !file[0].empty() && file[0].back() == '\r';
+  const bool ended = file_text.empty() || file_text.back() == '\n';
+  // The values read at the start, by key.
+  std::vector<std::pair<std::string, std::string>> start;
+  for (const std::string& l : text_lines(at_start))
+    if (std::string k = settings_key(l); !k.empty()) start.emplace_back(std::move(k), settings_value(l));
+  auto start_value = [&](const std::string& k) -> const std::string* {
+    for (const auto& [key, value] : start)
+      if (key == k) return &value;
+    return nullptr;
+  };
+  std::string section;
+  for (const std::string& w : text_lines(wanted)) {
+    if (std::string h = settings_heading(w); !h.empty()) {
+      section = std::string(trim_both(w));
+      continue;
+    }
+    const std::string k = settings_key(w);
+    if (k.empty()) continue;
+    const std::string v = settings_value(w);
+    if (const std::string* was = start_value(k); was != nullptr && *was == v) continue;  // not changed here
+    std::string line(trim_right(w));
+    if (crlf) line += '\r';
+    bool placed = false;
+    for (std::string& f : file)
+      if (settings_key(f) == k) {
+        if (settings_value(f) != v) f = line;
+        placed = true;
+        break;
+      }
+    if (placed) continue;
+    // A key the file lacks: at the end of its section, else at the end of the
+    // file under the section's heading.
+    std::size_t at = file.size();
+    if (!section.empty()) {
+      const std::string h = lowered(section);
+      bool found = false;
+      for (std::size_t i = 0; i < file.size() && !found; ++i)
+        if (settings_heading(file[i]) == h) {
+          // After the section's last line that is not blank.
+          found = true;
+          std::size_t j = i + 1;
+          while (j < file.size() && settings_heading(file[j]).empty()) ++j;
+          while (j > i + 1 && trim_both(file[j - 1]).empty()) --j;
+          at = j;
+        }
+      if (!found) {
+        file.push_back(section + (crlf ? "\r" : ""));
+        at = file.size();
+      }
+    }
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), line);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    out += file[i];
+    if (i + 1 < file.size() || ended) out += '\n';
+  }
+  return out;
+}
+
+bool save_settings_or_say(const services& s, const std::string& path, std::string_view wanted,
+                          std::string_view at_start) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return save_text_file_or_say(s, path, wanted);
+  const auto lines = read_text_lines(path);  // bounded, as every reading
+  std::string text;
+  bool read = lines.has_value();
+  if (read) {
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[65536];
+      std::size_t n = 0;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      read = std::ferror(f) == 0;
+      std::fclose(f);
+    } else {
+      read = false;
+    }
+  }
+  if (!read) {
+    message(s, " The settings file " + path + " cannot be read again: it is left as it is");
+    return false;
+  }
+  const std::string merged = merged_settings_text(text, wanted, at_start);
+  if (merged == text) return true;
+  return save_text_file_or_say(s, path, merged);
 }
 
 std::string reading_error_text(std::string_view name, int line) {

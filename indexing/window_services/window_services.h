@@ -103,6 +103,23 @@ std::string settings_file_name(std::string_view name, bool& exists);
 // when the file cannot be created or written (the old file then stays, no
 // temporary is left; save_failure tells the system's reason).
 bool save_text_file(const std::string& path, std::string_view content);
+// The settings file's new text: the file as the person left it (file_text,
+// with its comments, unknown keys, layout and line ends), with the lines of
+// the values this window changed. wanted is the program's whole settings text
+// now, at_start the same text of the values read at the start (empty when no
+// file was read: every value is then this window's). A key = value line of
+// wanted whose value differs from at_start's replaces the file's first
+// non-comment line of that key (letter case aside), or is added after its
+// section's heading (the heading and the line at the end when the file has
+// none). Values another window wrote since the start stay.
+std::string merged_settings_text(std::string_view file_text, std::string_view wanted, std::string_view at_start);
+// Writes the settings file: wanted whole when no file is there, else the file
+// merged with this window's changes (nothing written when none). A file that
+// cannot be read again (or holds a line over the readers' bound) is left as it
+// is and a box says so. False when nothing could be written or the file was
+// left unread.
+bool save_settings_or_say(const services& s, const std::string& path, std::string_view wanted,
+                          std::string_view at_start);
 // The reason the last save_text_file of this thread failed ("No space left
 // on device", "Permission denied", "Is a directory").
 std::string save_failure();

@@ -94,6 +94,44 @@ TEST(services_text, settings_lines_match_blind_to_case_and_keep_their_values) {
   EXPECT_EQ(ws::find_setting({"ZERO = 1"}, "zero").value, " 1");  // every capital, Z too
 }
 
+// The settings file written back at the end: the person's lines stay, only
+// what this session changed is written, and values another window wrote since
+// the start are kept.
+TEST(services_text, settings_written_back_change_only_this_sessions_values) {
+  const std::string wanted =
+      "! Setting file for BEXTRAL\n \n[BEXTRAL WINDOW]\nx_pos = 0.20\ny_pos = 0.05\n \n[QUORVEL]\n"
+      "create_PCR_input_file=y\n[EXPO]\ncreate_expo_input_file=n\n!space_group=P 21 21 21\n";
+  const std::string start =
+      "! Setting file for BEXTRAL\n \n[BEXTRAL WINDOW]\nx_pos = 0.15\ny_pos = 0.05\n \n[QUORVEL]\n"
+      "create_PCR_input_file=n\n[EXPO]\ncreate_expo_input_file=n\n!space_group=P 21 21 21\n";
+  struct row {
+    const char* what;
+    std::string file, at_start, merged;
+  };
+  const row rows[] = {
+      {"notes, unknown keys and layout stay; the changed values' lines alone are rewritten",
+       "# my notes\n[BEXTRAL WINDOW]\n  X_POS=0.15\ncolour = blue\ny_pos = 0.05\n[QUORVEL]\ncreate_PCR_input_file=n\n",
+       start,
+       "# my notes\n[BEXTRAL WINDOW]\nx_pos = 0.20\ncolour = blue\ny_pos = 0.05\n[QUORVEL]\ncreate_PCR_input_file=y\n"},
+      {"CR LF line ends and a last line without its end are kept",
+       "[BEXTRAL WINDOW]\r\nx_pos = 0.15\r\n[QUORVEL]\r\ncreate_PCR_input_file=n", start,
+       "[BEXTRAL WINDOW]\r\nx_pos = 0.20\r\n[QUORVEL]\r\ncreate_PCR_input_file=y"},
+      {"a changed key the file lacks goes at the end of its section, or at the end with its heading",
+       "[QUORVEL]\nirf_file=d2b.irf\n", start,
+       "[QUORVEL]\nirf_file=d2b.irf\ncreate_PCR_input_file=y\n[BEXTRAL WINDOW]\nx_pos = 0.20\n"},
+      {"another window's value written since the start stays when this one did not change it",
+       "[BEXTRAL WINDOW]\nx_pos = 0.15\ny_pos = 0.40\n", start,
+       "[BEXTRAL WINDOW]\nx_pos = 0.20\ny_pos = 0.40\n[QUORVEL]\ncreate_PCR_input_file=y\n"},
+      {"no file read at the start: every value is this session's",
+       "[BEXTRAL WINDOW]\nx_pos = 0.9\n", "",
+       "[BEXTRAL WINDOW]\nx_pos = 0.20\ny_pos = 0.05\n[QUORVEL]\ncreate_PCR_input_file=y\n[EXPO]\n"
+       "create_expo_input_file=n\n"},
+      {"nothing changed: the file as it was", "colour = blue\n", wanted, "colour = blue\n"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(ws::merged_settings_text(r.file, wanted, r.at_start), r.merged) << r.what;
+}
+
 TEST(services_text, reading_error_texts_and_joined_names) {
   EXPECT_EQ(ws::reading_error_text("/w/x.BXR ", 0), " ! ERROR OPENING THE /w/x.BXR FILE !");
   EXPECT_EQ(ws::reading_error_text("/w/x.BXR", 7), " ! ERROR READING THE /w/x.BXR FILE AT LINE  7!");
