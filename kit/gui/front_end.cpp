@@ -289,21 +289,6 @@ std::vector<unrestored_file> put_back(const std::vector<kept_file>& kept) {
   return left;
 }
 
-// The folder and name of the job a run works on: the folder of its first
-// argument (taken in the run's folder) and that argument's name without its
-// extension; the program's name when it has none.
-std::string job_of(const run_request& request) {
-  std::error_code ec;
-  const fs::path dir = request.dir.empty() ? fs::current_path(ec) : fs::path(request.dir);
-  fs::path named = request.job;
-  if (named.empty() && request.argv.size() > 1) named = request.argv[1];
-  if (named.empty() && !request.argv.empty()) named = base_name(request.argv[0]);
-  const fs::path whole = dir / named;
-  fs::path folder = fs::weakly_canonical(fs::absolute(whole, ec).parent_path(), ec);
-  if (ec) folder = whole.parent_path().lexically_normal();
-  return (folder / whole.stem()).string();
-}
-
 std::string lock_folder() {
   std::error_code ec;
   const fs::path tmp = fs::temp_directory_path(ec);
@@ -322,6 +307,21 @@ std::string lock_file_of(const std::string& job) {
 }
 
 }  // namespace
+
+// The folder and name of the job a run works on: the folder of its first
+// argument (taken in the run's folder) and that argument's name without its
+// extension; the program's name when it has none.
+std::string run_job(const run_request& request) {
+  std::error_code ec;
+  const fs::path dir = request.dir.empty() ? fs::current_path(ec) : fs::path(request.dir);
+  fs::path named = request.job;
+  if (named.empty() && request.argv.size() > 1) named = request.argv[1];
+  if (named.empty() && !request.argv.empty()) named = base_name(request.argv[0]);
+  const fs::path whole = dir / named;
+  fs::path folder = fs::weakly_canonical(fs::absolute(whole, ec).parent_path(), ec);
+  if (ec) folder = whole.parent_path().lexically_normal();
+  return (folder / whole.stem()).string();
+}
 
 run_lock::~run_lock() { release(); }
 
@@ -460,7 +460,7 @@ bool offer_left_copies(const run_request& request) {
   const std::vector<left_copy> copies = left_copies(request.results);
   if (copies.empty()) return false;
   // Copies of a run that is going (in another window) are its own.
-  const run_lock probe = run_lock::take(job_of(request), request.argv.empty() ? std::string() : request.argv[0], nullptr);
+  const run_lock probe = run_lock::take(run_job(request), request.argv.empty() ? std::string() : request.argv[0], nullptr);
   if (!probe.held() && !probe.unguarded()) return false;
   return offer_copies(request, copies);
 }
@@ -503,7 +503,7 @@ run_result run_console_program(const run_request& request) {
   // One run of a job in a folder at a time, across the window programs: a
   // second is refused at once, naming the one that is going.
   run_holder holder;
-  const run_lock lock = run_lock::take(job_of(request), request.argv[0], &holder);
+  const run_lock lock = run_lock::take(run_job(request), request.argv[0], &holder);
   if (!lock.held() && !lock.unguarded()) {
     r.busy = true;
     r.error = busy_text(holder);

@@ -86,6 +86,9 @@ struct run_result {
 // by a run that did not end are offered back (offer_left_copies).
 run_result run_console_program(const run_request& request);
 
+// The job a request's run works on, as its lock names it: "<folder>/<name>",
+// the folder whole.
+std::string run_job(const run_request& request);
 // Who holds the lock of a job's runs.
 struct run_holder {
   long pid = 0;
