@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -621,4 +622,51 @@ TEST(kit_os, a_wait_without_a_stop_leaves_the_program_in_our_group) {
   in >> group;
   EXPECT_EQ(group, static_cast<long>(::getpgrp()));
   fs::remove_all(d);
+}
+
+// What a wait tells of a program's end, and what it does meanwhile: a
+// program ended by a signal has no exit status (-1); its standard error goes
+// with its standard output into the output file; a program started earlier
+// without waiting that ends during the wait is reaped then (no zombie while
+// the wait lasts); the stop is asked about every 100 ms, not in a busy loop.
+TEST(kit_os, a_wait_tells_the_end_reaps_the_others_and_asks_its_stop_at_its_pace) {
+  const fs::path d = scratch("wait_tells");
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  EXPECT_EQ(os::start({"/bin/sh", "-c", "kill -9 $$"}, o).exit_code, -1);
+  o.output = (d / "said").string();
+  EXPECT_EQ(os::start({"/bin/sh", "-c", "echo out; echo err >&2"}, o).exit_code, 0);
+  std::ifstream said(d / "said");
+  const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "out\nerr\n");
+  o.output.clear();
+
+  os::start_options unwaited;
+  unwaited.dir = d.string();
+  const os::start_result early = os::start({"/bin/sh", "-c", "echo $$ > early.tmp; mv early.tmp early; exit 0"}, unwaited);
+  ASSERT_TRUE(early.started);
+  // The waited program looks for the early one's end as its parent sees it
+  // (gone from the process table), for at most 20 s.
+  int asked = 0;
+  o.stop = [&] { return ++asked, false; };
+  const os::start_result r = os::start(
+      {"/bin/sh", "-c",
+       "i=0; while [ ! -s early ] && [ $i -lt 1000 ]; do sleep 0.02; i=$((i+1)); done; p=$(cat early); i=0; "
+       "while [ -e /proc/$p ] && [ $i -lt 1000 ]; do sleep 0.02; i=$((i+1)); done; [ ! -e /proc/$p ]"},
+      o);
+  EXPECT_EQ(r.exit_code, 0) << "the early program was left a zombie during the wait";
+  EXPECT_LT(asked, 300);  // about every 100 ms over at most 20 s; a busy loop asks thousands of times
+  fs::remove_all(d);
+}
+
+// A start names no program: nothing is started, and the error says so.
+TEST(kit_os, a_start_without_a_program_says_so) {
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{}, std::vector<std::string>{""}, std::vector<std::string>{"", "job"}}) {
+    SCOPED_TRACE(argv.size());
+    const os::start_result r = os::start(argv, {});
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.error, "no program named");
+  }
 }
