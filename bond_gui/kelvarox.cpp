@@ -362,20 +362,24 @@ void select_workdir(kelvaro_job& j) {
   gui::put_text(dlg_main, fld_workdir, *dir);
 }
 
-fe::run_result run_program(const kelvaro_job& j, const std::string& program) {
+// The run of a job: the running box's Stop ends it; the last results stay as
+// they were: the valences, their summary and the restraints for the refinement.
+fe::run_request run_request_of(const kelvaro_job& j, const std::string& program) {
   const std::string code = j.file_code.blank() ? j.path_code.str() : j.file_code.str();
+  return {{trimmed(program), code},
+          kit::os::cwd(),
+          0,
+          window_title,
+          {code + ".bvs", code + "_sum.bvs", "Talv_Restraints.tpcr"},
+          dlg_running};
+}
+
+fe::run_result run_program(const kelvaro_job& j, const std::string& program) {
   gui::status_text(0, 1, "Kelvaro Program is running...");
   gui::load_dialog(dlg_running);
   gui::put_colours(dlg_running, txt_running, 255, -1);
   gui::show_dialog(dlg_running, gui::show_mode::modeless);
-  // The running box's Stop ends the run; the last results stay as they were:
-  // the valences, their summary and the restraints for the refinement.
-  const fe::run_result r = fe::run_console_program({{trimmed(program), code},
-                                                    kit::os::cwd(),
-                                                    0,
-                                                    window_title,
-                                                    {code + ".bvs", code + "_sum.bvs", "Talv_Restraints.tpcr"},
-                                                    dlg_running});
+  const fe::run_result r = fe::run_console_program(run_request_of(j, program));
   gui::unload_dialog(dlg_running);
   gui::status_text(0, 1, "");
   return r;
@@ -394,6 +398,9 @@ int kelvarox_program(const std::vector<std::string>& args) {
   fill_dialog(j);
   marks.mark(dlg_main);
   load_information(j);
+  // The earlier results a run that did not end left in copies are offered
+  // back before its listing can be taken for this job's.
+  if (!j.file_code.blank()) fe::offer_left_copies(run_request_of(j, "kelvaro"));
   gui::enable_messages(gui::msg_kind::field_changed, true);
   for (;;) {
     const gui::msg m = gui::wait_message();

@@ -61,6 +61,8 @@ void updating_dialog(kelvaro_job& j, int field);
 void select_workdir(kelvaro_job& j);
 // Runs "<program> <code>" in the current directory and waits, with dialog 105,
 // the busy pointer and status part 1 meanwhile.
+// The run of the job (its argument vector, folder and result files), and the run itself.
+kit::front_end::run_request run_request_of(const kelvaro_job& j, const std::string& program);
 kit::front_end::run_result run_program(const kelvaro_job& j, const std::string& program);
 // Shows <file_code>.<ext>, or name when given, in an editor window until the
 // user closes it ("The file <name> does not exist!" when missing).

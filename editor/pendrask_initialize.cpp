@@ -245,6 +245,7 @@ bool pendrask_start(const std::vector<std::string>& args) {
     gui::help_viewer(".htm", win.Browser);
     gui::help_viewer(".html", win.Browser);
   }
+  offer_left_copies();
   read_pcrfile();
   return true;
 }

@@ -108,6 +108,9 @@ void start_user_tools(int command);
 
 // ==== RUNNING PROGRAMS AND VIEWING FILES ====
 void run_quorv();
+// Copies of the job's files left by a run that did not end: named in a box
+// that offers to put them back (before the job is read).
+void offer_left_copies();
 void detect_quorvfiles();
 void view_editor(std::string_view ext);
 void view_temporal();

@@ -269,6 +269,37 @@ std::string last_lines(const std::string& file) {
 }
 }  // namespace
 
+namespace {
+// The files a run of the refinement program writes beside the job: those of
+// the "&Editor" scan, the profile and the new job, and with several patterns
+// the profile of each (<job>_1.prf, <job>_2.prf, ...).
+std::vector<std::string> run_results(const job_place& place, int patterns) {
+  std::vector<std::string> out;
+  const std::string stem = place.folder + win.dir_sep + place.base;
+  for (const scan_entry& e : scan_table) out.push_back(stem + "." + std::string(e.ext));
+  for (const char* ext : {"prf", "new"}) out.push_back(stem + "." + ext);
+  for (int n = 1; patterns > 1 && n <= patterns; ++n) out.push_back(stem + "_" + std::to_string(n) + ".prf");
+  return out;
+}
+
+kit::front_end::run_request run_request_of(const std::vector<std::string>& argv, int patterns) {
+  const job_place place = place_of_job();
+  kit::front_end::run_request run;
+  run.argv = argv;
+  run.dir = place.folder;
+  if (const gui::window_rec* main = gui::window(0)) run.box_title = main->spec.title;
+  run.own_start_box = true;
+  run.results = run_results(place, patterns);
+  return run;
+}
+}  // namespace
+
+void offer_left_copies() {
+  if (job_code.blank()) return;
+  // The job is not read yet: every pattern a job may hold.
+  kit::front_end::offer_left_copies(run_request_of({win.Quorvel, base_name(job_code.trimmed())}, max_patterns));
+}
+
 void run_quorv() {
   // A job never saved is saved first (its Save dialog); Cancel stops the run.
   if (job_code.blank() || win.pcr_saved == 0) {
@@ -297,13 +328,7 @@ void run_quorv() {
     return;
   }
   const job_place place = place_of_job();
-  kit::front_end::run_request run;
-  run.argv = argv;
-  run.dir = place.folder;
-  if (const gui::window_rec* main = gui::window(0)) run.box_title = main->spec.title;
-  run.own_start_box = true;
-  for (const scan_entry& e : scan_table) run.results.push_back(place.folder + win.dir_sep + place.base + "." + std::string(e.ext));
-  for (const char* ext : {"prf", "new"}) run.results.push_back(place.folder + win.dir_sep + place.base + "." + ext);
+  kit::front_end::run_request run = run_request_of(argv, job.NPATT);
   // What the program says on its standard output and error goes to a file of
   // our own, shown when the run fails (the editor has no console to show it).
   const std::string said = said_file();
@@ -313,6 +338,7 @@ void run_quorv() {
   const kit::front_end::run_result r = kit::front_end::run_console_program(run);
   const std::string message = said.empty() ? std::string() : last_lines(said);
   if (!said.empty()) kit::os::remove_file(said);
+  if (r.busy) return;  // the box names the run that is going
   if (!r.started) {
     not_started(argv, "Quorvel", r.error);
     return;
@@ -320,6 +346,11 @@ void run_quorv() {
   if (r.stopped) {
     // As the other front ends say: what is beside the job is not this run's.
     error_message(kit::front_end::not_written_text(place.base + ".out", argv[0], -1));
+    // The job file as the stop leaves it (a put back that failed is named
+    // in its box): no question of an outside change about it.
+    const kit::os::file_stamp st = kit::os::stamp(pcr);
+    if (st.size > 0 && win.pcr_file_info[0] > 0)
+      win.pcr_file_info = {static_cast<int>(st.size), st.year, st.month, st.day, st.hour, st.minute, st.second};
     return;
   }
   if (r.exit_code != 0) {

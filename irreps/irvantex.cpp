@@ -277,15 +277,16 @@ void select_workdir(irvanta_parameters& p) {
   gui::put_text(dlg_main, fld_workdir, *dir);
 }
 
-fe::run_result run_program(const irvanta_parameters& p) {
+fe::run_request run_request_of(const irvanta_parameters& p) {
   // The input file is passed by its whole name, so an older <code>.opr beside
   // it is never read in its place.
   const std::string argument = (p.code.blank() ? p.path.str() : p.code.str()) + ".smb";
   const std::string code = p.code.blank() ? p.path.str() : p.code.str();
   // A stop puts back every file the run replaces: the listing and the block for Quorvel.
-  return fe::run_console_program(
-      {{"irvanta", argument}, kit::os::cwd(), 0, window_title, {code + ".ivrs", code + ".zqp"}});
+  return {{"irvanta", argument}, kit::os::cwd(), 0, window_title, {code + ".ivrs", code + ".zqp"}};
 }
+
+fe::run_result run_program(const irvanta_parameters& p) { return fe::run_console_program(run_request_of(p)); }
 
 void view_editor(const irvanta_parameters& p, const std::string& ext) {
   const std::string file = ext.empty() ? p.path.str() : p.code.str() + "." + ext;
@@ -302,7 +303,9 @@ int irvantex_program(const std::vector<std::string>& args) {
   {
     irvanta_parameters empty = p;
     init_values(empty);
-    load_information(p, empty);
+    // The earlier results a run that did not end left in copies are
+    // offered back before its listing can be taken for this job's.
+    if (load_information(p, empty) && !p.path.blank()) fe::offer_left_copies(run_request_of(p));
   }
   gui::enable_messages(gui::msg_kind::field_changed, true);
   for (;;) {

@@ -52,6 +52,8 @@ bool saveas_smb_file(irvanta_parameters& p);
 // The folder chooser into the working-directory field.
 void select_workdir(irvanta_parameters& p);
 // Runs Irvanta on <code>.smb in the current (working) directory and waits.
+// The run of the job (its argument vector, folder and result files), and the run itself.
+kit::front_end::run_request run_request_of(const irvanta_parameters& p);
 kit::front_end::run_result run_program(const irvanta_parameters& p);
 // Shows <code>.<ext> (or a whole path when ext is empty) in an editor window
 // until the user closes it; other messages meanwhile are ignored.

@@ -158,6 +158,12 @@ void show_new(sorvanex_state& s) {
   s.marks.mark(dlg_main);
 }
 
+// The run of a job: a stop puts back every file it replaces (the listing,
+// the integrated and the rejected reflections).
+fe::run_request run_request_of(const std::string& code) {
+  return {{"sorvane", code}, kit::os::cwd(), 0, window_title, {code + ".out", code + ".int", code + ".rej"}};
+}
+
 void run(sorvanex_state& s) {
   const std::string code = s.job.code.str();
   if (code.empty()) {
@@ -165,10 +171,7 @@ void run(sorvanex_state& s) {
     return;
   }
   const fe::file_mark before = fe::mark_file(code + ".out");
-  // A stop puts back every file the run replaces: the listing, the integrated
-  // and the rejected reflections.
-  const fe::run_result r = fe::run_console_program(
-      {{"sorvane", code}, kit::os::cwd(), 0, window_title, {code + ".out", code + ".int", code + ".rej"}});
+  const fe::run_result r = fe::run_console_program(run_request_of(code));
   if (fe::written_by_run(before, r, "sorvane", window_title)) view_file_with_editor(code + ".out");
 }
 
@@ -432,6 +435,9 @@ bool main_procedure(sorvanex_state& s) {
   switch_items(false, false, false);
   if (!s.file_name.empty()) {
     s.job.code = code_of(s.file_name);
+    // The earlier results a run that did not end left in copies are offered
+    // back before its listing can be taken for this job's.
+    fe::offer_left_copies(run_request_of(s.job.code.str()));
     if (data_param::read_sorvane_file(s.file_name, s.job) != 0) return false;  // after its box
     warn_of_the_read(s);
     write_dialog_info(s);

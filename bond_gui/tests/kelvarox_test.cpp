@@ -18,6 +18,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "kit/tests/other_run.h"
 #include "kit/tests/temp_folder.h"
 
 namespace kp = kelvaro_procedures;
@@ -558,6 +559,7 @@ TEST_F(kelvarox, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_vale
     fs::current_path(d);
     kit_test::write_file((d / "ab12.bvs").string(), valences);
     kit_test::write_file((d / "ab12_sum.bvs").string(), "last summary\n");
+    kit_test::write_file((d / "Talv_Restraints.tpcr").string(), "restraints the run does not touch\n");
     s.program("kelvaro", [&](const std::vector<std::string>&, const std::string& at) {
       kit_test::write_file((fs::path(at) / "ab12_sum.bvs").string(), "cut");
       disk.fill((fs::path(at) / "ab12.bvs").string());
@@ -586,6 +588,7 @@ TEST_F(kelvarox, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_vale
             << text;
       EXPECT_TRUE(kit_test::read_file((d / "ab12.bvs.kept").string()) == valences);
       EXPECT_EQ(kit_test::read_file((d / "ab12_sum.bvs.kept").string()), "last summary\n");
+      EXPECT_EQ(text.find("Talv_Restraints.tpcr"), std::string::npos) << text;  // the run never touched it
     } else {
       EXPECT_TRUE(kit_test::read_file((d / "ab12.bvs").string()) == valences);
       EXPECT_EQ(kit_test::read_file((d / "ab12_sum.bvs").string()), "last summary\n");
@@ -593,6 +596,49 @@ TEST_F(kelvarox, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_vale
     }
     fs::current_path(dir);
   }
+}
+
+// A Kelvarox window and its run killed in the middle leave the killed run's
+// valences and the copy of the earlier ones: the next start names them and
+// Yes puts them back; while another window runs the job in this folder, Run
+// here is refused at once naming it, and a stop here after that run has
+// finished gives back its results.
+TEST_F(kelvarox, a_killed_session_is_told_at_the_start_and_a_run_going_elsewhere_is_never_undone) {
+  write("ab12.zkf", ab12);
+  write("ab12.bvs", "the killed run's valences\n");
+  write("ab12.bvs.kept", "earlier valences\n");
+  s.answer(1, "ab12.bvs: " + (dir / "ab12.bvs.kept").string()).close(0);
+  EXPECT_EQ(run({"ab12.zkf"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(slurp(dir / "ab12.bvs"), "earlier valences\n");
+  EXPECT_FALSE(fs::exists(dir / "ab12.bvs.kept"));
+
+  kit_test::other_run other({{"kelvaro", "ab12"}, dir.string()},
+                            {{(dir / "ab12.bvs").string(), "the other window's valences\n"}});
+  ASSERT_TRUE(other.held);
+  int started = 0;
+  s.program("kelvaro", [&](const std::vector<std::string>&, const std::string& d) {
+    ++started;
+    std::ofstream(fs::path(d) / "ab12.bvs") << "half\n";
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  type_job("ab12");
+  s.command(kp::cmd_run)
+      .answer(1, "A run of kelvaro on ab12 is going in this folder (process " + std::to_string(other.pid()) + ")")
+      .then([&] {
+        EXPECT_EQ(started, 0);
+        other.finish();
+      })
+      .command(kp::cmd_run)
+      .button(kp::dlg_running, 2)
+      .in_work()
+      .answer(1, "was not written by this run (kelvaro was stopped)")
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(slurp(dir / "ab12.bvs"), "the other window's valences\n");
 }
 
 TEST_F(kelvarox, an_old_bvs_is_not_shown_after_a_run_that_did_not_write_it) {

@@ -268,6 +268,57 @@ TEST(pendrask_qt, the_refinement_run_shows_the_running_box_and_stops_from_it) {
   kit::qt::uninstall();
 }
 
+// A Pendrask session killed during its refinement left the job that run
+// rewrote and the copy of the earlier one: on screen, the next start shows a
+// box naming them before the job is opened, and a click on Yes, as the
+// platform delivers it, opens the earlier job.
+TEST(pendrask_qt, the_start_after_a_killed_refinement_asks_before_the_job_is_opened) {
+  kit::qt::install(g_argc, g_argv);
+  namespace fs = std::filesystem;
+  namespace gui = kit::gui;
+  const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_killed_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
+    fs::copy_file(example / f, dir / f, fs::copy_options::overwrite_existing);
+  fs::rename(dir / "rutile.pcr", dir / "rutile.pcr.kept");
+  std::string killed = kit_test::read_file((dir / "rutile.pcr.kept").string());
+  killed.replace(0, killed.find('\n'), "Killed run's job");
+  kit_test::write_file((dir / "rutile.pcr").string(), killed);
+  const std::string home = kit::os::cwd();
+  kit::os::change_dir(dir.string());
+  kit::os::set_env("HOME", dir.string());
+  int stage = 0, polls = 0;
+  QStringList boxes;
+  std::string title;
+  std::function<void()> step = [&] {
+    ++polls;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes << box->text();
+      for (QAbstractButton* b : box->buttons())
+        if (b->text().remove('&') == "Yes")
+          QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                            b->mapTo(b->window(), b->rect().center()));
+    } else if ((stage == 0 && !boxes.isEmpty() && kit::qt::window_widget(0)) || polls > 4000) {
+      title = std::string(job.title.trimmed());
+      gui::user_command(0, 40005);
+      stage = 1;
+    }
+    if (stage < 1) QTimer::singleShot(5, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
+  EXPECT_LT(polls, 4000);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains("rutile.pcr: " + QString::fromStdString((dir / "rutile.pcr.kept").string())))
+      << boxes[0].toStdString();
+  EXPECT_EQ(title, "Rutile TiO2: X-ray and neutron patterns");
+  EXPECT_FALSE(fs::exists(dir / "rutile.pcr.kept"));
+  kit::os::change_dir(home);
+  fs::remove_all(dir);
+  kit::qt::uninstall();
+}
+
 // The kit's layout rules over the data-entry dialogs and their pages (the
 // test is run on a 1280 x 1024 screen, where each must fit unscrolled; the
 // scattering-factor dialog, with its grid of 600 rows under one of 16, the

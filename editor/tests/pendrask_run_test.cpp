@@ -2,6 +2,8 @@
 // and the job in memory, and the scan of the output files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -13,6 +15,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "kit/tests/temp_folder.h"
 #include "pendrask_harness.h"
 
 namespace {
@@ -125,6 +128,113 @@ TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_file
     EXPECT_EQ(shown, "Running quorvex: 0 s");
     EXPECT_EQ(file_text("job.pcr"), w.stops ? before : "half a job");
     EXPECT_EQ(kit::os::file_exists("job.out"), !w.stops);
+  }
+}
+
+// The two-pattern example job in a folder, with the files of an earlier run.
+void rutile_job(const std::string& folder) {
+  const std::string ex = std::string(SUITE_SOURCE_DIR) + "/examples/pendrask/";
+  for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
+    write_text(folder + "/" + f, file_text(ex + f));
+  write_text(folder + "/rutile_1.prf", "earlier profile of the X-ray pattern\n");
+  write_text(folder + "/rutile_2.prf", "earlier profile of the neutron pattern\n");
+  write_text(folder + "/rutile.out", "earlier listing\n");
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The stop of a two-pattern refinement puts back every file the run wrote:
+// the profile of each pattern (rutile_1.prf, rutile_2.prf), the listing and
+// the job, and leaves no copy.
+TEST_F(runs, the_stop_of_a_two_pattern_refinement_puts_back_the_profile_of_each_pattern) {
+  namespace fe = kit::front_end;
+  rutile_job(dir);
+  const std::vector<std::string> names = names_in(dir);
+  std::string job_before;  // as the run found it (saved first)
+  kit::model::script s;
+  s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+    job_before = file_text(d + "/rutile.pcr");
+    for (const char* f : {"rutile_1.prf", "rutile_2.prf", "rutile.out", "rutile.pcr", "rutile.sum"})
+      write_text(d + "/" + f, "the stopped run's half file");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  s.command(40013)
+      .button(fe::running_box, 2)
+      .in_work()
+      .answer(1, "The file rutile.out was not written by this run (quorvex was stopped)")
+      .command(40005);
+  EXPECT_EQ(run(s, {"rutile.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(file_text("rutile_1.prf"), "earlier profile of the X-ray pattern\n");
+  EXPECT_EQ(file_text("rutile_2.prf"), "earlier profile of the neutron pattern\n");
+  EXPECT_EQ(file_text("rutile.out"), "earlier listing\n");
+  EXPECT_EQ(file_text("rutile.pcr"), job_before);
+  std::vector<std::string> now = names_in(dir);
+  std::erase(now, ".pendrask_set");
+  EXPECT_EQ(now, names);
+}
+
+// A stop whose put back fails (the folder remounted read-only during the
+// run): the box names the job file, and the next click asks nothing about
+// an outside change of the job: the person was told of it.
+TEST_F(runs, after_a_stop_whose_put_back_failed_no_reload_of_the_stopped_job_is_offered) {
+  namespace fe = kit::front_end;
+  kit_test::small_disk disk(1 << 20);
+  if (!disk.ok()) {
+    std::printf("no right to mount a file system here: the read-only folder not tried\n");
+    return;
+  }
+  rutile_job(disk.path());
+  kit::model::script s;
+  s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+    write_text(d + "/rutile.pcr", file_text(d + "/rutile.pcr") + "! rewritten by the stopped run\n");
+    EXPECT_TRUE(disk.read_only());
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  s.command(40013)
+      .button(fe::running_box, 2)
+      .in_work()
+      .answer(1, "rutile.pcr: the earlier file could not be put back (Read-only file system)")
+      .answer(1, "The file rutile.out was not written by this run (quorvex was stopped)")
+      .command(40005);
+  EXPECT_EQ(run(s, {disk.path() + "/rutile.pcr"}), 0);
+  EXPECT_TRUE(disk.writable());
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  for (const auto& b : s.boxes()) EXPECT_EQ(b.request.text.find("modified by external program"), std::string::npos);
+}
+
+// Pendrask and its refinement killed in the middle leave the job the killed
+// run rewrote and the copies of the earlier files: the next start names each
+// file and its copy before the job is opened; Yes opens the earlier job, No
+// the one that is there; no copy stays either way.
+TEST_F(runs, the_start_after_a_killed_refinement_names_the_copies_before_the_job_is_opened) {
+  for (const int answer : {1, 2}) {
+    SCOPED_TRACE(answer == 1 ? "Yes" : "No");
+    rutile_job(dir);
+    const std::string earlier = file_text("rutile.pcr");
+    std::string killed = earlier;
+    killed.replace(0, killed.find('\n'), "Killed run's job");
+    for (const char* f : {"rutile.pcr", "rutile_1.prf"}) std::filesystem::rename(f, std::string(f) + ".kept");
+    write_text("rutile.pcr", killed);
+    write_text("rutile_1.prf", "the killed run's profile\n");
+    std::string title;
+    kit::model::script s;
+    s.answer(answer, "rutile.pcr: " + dir + "/rutile.pcr.kept\nrutile_1.prf: " + dir + "/rutile_1.prf.kept")
+        .then([&] { title = std::string(job.title.trimmed()); })
+        .command(40005);
+    EXPECT_EQ(run(s, {"rutile.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(title, answer == 1 ? "Rutile TiO2: X-ray and neutron patterns" : "Killed run's job");
+    EXPECT_EQ(file_text("rutile_1.prf"), answer == 1 ? "earlier profile of the X-ray pattern\n" : "the killed run's profile\n");
+    EXPECT_FALSE(kit::os::file_exists("rutile.pcr.kept"));
+    EXPECT_FALSE(kit::os::file_exists("rutile_1.prf.kept"));
   }
 }
 

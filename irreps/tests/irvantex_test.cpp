@@ -2,7 +2,9 @@
 // after a fill, the refusals, the saved files, the runs of Irvanta (faked, a
 // stub script and the real program) and the editor windows.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fuzz/tests/bad_file_kinds.h"
@@ -650,6 +653,138 @@ TEST_F(irvantex_process, a_stub_that_takes_a_second_runs_in_the_working_director
   EXPECT_EQ(text, "argv: ex.smb\n" + (dir / "work").string() + "\n");
   EXPECT_GE(s.paints(), 2);  // the window was repainted while the stub slept, and at its end
   EXPECT_EQ(slurp(dir / "work" / "ex.smb"), typed_smb);
+}
+
+// Two Irvantex windows on one job in one folder (the other one a process of
+// its own, here holding the job's run): Run in this one is refused at once
+// with a box naming the other, starting nothing; once the other's run has
+// finished, this one's run goes, and its stop gives back the other's
+// finished results, not the files from before either run.
+TEST_F(irvantex, a_second_window_on_the_job_is_refused_while_the_first_runs_and_its_stop_keeps_the_first_results) {
+  int go[2], held[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(held), 0);
+  write("ex.ivrs", "before both runs\n");
+  write("ex.zqp", "before both runs\n");
+  const pid_t other = ::fork();
+  if (other == 0) {
+    kit::front_end::run_lock lock =
+        kit::front_end::run_lock::take(kit::front_end::run_job({{"irvanta", "ex.smb"}, dir.string()}), "irvanta", nullptr);
+    char c = lock.held() ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = ::write(held[1], &c, 1);
+    n = ::read(go[0], &c, 1);
+    std::ofstream(dir / "ex.ivrs") << "the first window's finished listing\n";
+    std::ofstream(dir / "ex.zqp") << "the first window's block\n";
+    lock.release();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  int started = 0;
+  s.program("irvanta", [&](const std::vector<std::string>&, const std::string& d) {
+    ++started;
+    std::ofstream(fs::path(d) / "ex.ivrs") << "half\n";
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  type_input("ex");
+  s.command(ip::cmd_run)
+      .answer(1, "A run of irvanta on ex is going in this folder (process " + std::to_string(other) + ")")
+      .then([&] {
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(slurp(dir / "ex.ivrs"), "before both runs\n");
+        [[maybe_unused]] const ssize_t n = ::write(go[1], "g", 1);  // the first window's run finishes
+        ::waitpid(other, nullptr, 0);
+      })
+      .command(ip::cmd_run)
+      .button(kit::front_end::running_box, 2)
+      .in_work()
+      .answer(1, "was not written by this run (irvanta was stopped)")
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(slurp(dir / "ex.ivrs"), "the first window's finished listing\n");
+  EXPECT_EQ(slurp(dir / "ex.zqp"), "the first window's block\n");
+  for (int fd : {go[0], go[1], held[0], held[1]}) ::close(fd);
+}
+
+// A listing that is a symbolic link (ex.ivrs -> store/ex.ivrs): a stopped
+// run leaves the link and gives its target the earlier bytes.
+TEST_F(irvantex, a_stop_keeps_a_linked_listing_a_link) {
+  write("store/ex.ivrs", "earlier listing\n");
+  fs::create_symlink("store/ex.ivrs", dir / "ex.ivrs");
+  s.program("irvanta", [&](const std::vector<std::string>&, const std::string& d) {
+    std::ofstream(fs::path(d) / "ex.ivrs") << "half\n";
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);
+    return 0;
+  });
+  type_input("ex");
+  s.command(ip::cmd_run)
+      .button(kit::front_end::running_box, 2)
+      .in_work()
+      .answer(1, "was not written by this run (irvanta was stopped)")
+      .close(0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(fs::is_symlink(dir / "ex.ivrs"));
+  EXPECT_EQ(slurp(dir / "store" / "ex.ivrs"), "earlier listing\n");
+  EXPECT_FALSE(fs::exists(dir / "store" / "ex.ivrs.kept"));
+}
+
+// Irvantex and its run killed in the middle (the window program by SIGKILL,
+// the stub with its group): the next start names the listing and block and
+// their copies before anything is shown, and Yes puts them back, so View
+// results shows the earlier listing; a next run after No keeps the killed
+// run's files until it writes its own, and leaves no copy.
+TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_the_next_run) {
+  for (const int answer : {1, 2}) {
+    SCOPED_TRACE(answer == 1 ? "Yes at the start" : "No at the start, then a run");
+    write("mnp.smb", example_smb());
+    write("mnp.ivrs", "earlier listing\n");
+    write("mnp.zqp", "earlier block\n");
+    write("bin/irvanta",
+          "#!/bin/sh\nprintf 'killed listing\\n' > mnp.ivrs\nprintf 'killed block\\n' > mnp.zqp\n"
+          "echo $$ > pid.tmp\nmv pid.tmp pid\nexec sleep 60\n");
+    fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+    kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+    fs::remove(dir / "pid");
+    const pid_t window = ::fork();
+    if (window == 0) {
+      s.command(ip::cmd_run);
+      run({"mnp.smb"});
+      ::_exit(0);
+    }
+    for (int k = 0; k < 3000 && !fs::exists(dir / "pid"); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    long stub = 0;
+    std::ifstream(dir / "pid") >> stub;
+    ASSERT_GT(stub, 0);
+    ::kill(window, SIGKILL);
+    ::waitpid(window, nullptr, 0);
+    ::kill(static_cast<pid_t>(-stub), SIGKILL);
+    for (int k = 0; k < 500 && kit_test::process_lives(stub); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(slurp(dir / "mnp.ivrs"), "killed listing\n");
+
+    const std::string named = "mnp.ivrs: " + (dir / "mnp.ivrs.kept").string() + "\nmnp.zqp: " +
+                              (dir / "mnp.zqp.kept").string();
+    std::string shown;
+    if (answer == 1) {
+      s.answer(1, named).command(ip::cmd_view_results).then([&] {
+        shown = gui::window(gui::windows().back())->view.text;
+      });
+    } else {
+      write("bin/irvanta", "#!/bin/sh\nprintf 'new listing\\n' > mnp.ivrs\n");
+      s.answer(2, named).command(ip::cmd_run).then([&] { shown = gui::window(gui::windows().back())->view.text; });
+    }
+    s.close(1).close(0);
+    EXPECT_EQ(run({"mnp.smb"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(shown, answer == 1 ? "earlier listing\n" : "new listing\n");
+    EXPECT_EQ(slurp(dir / "mnp.zqp"), answer == 1 ? "earlier block\n" : "killed block\n");
+    EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));
+    EXPECT_FALSE(fs::exists(dir / "mnp.zqp.kept"));
+  }
 }
 
 TEST_F(irvantex_process, the_real_irvanta_analyses_the_example) {

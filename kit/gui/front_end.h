@@ -37,6 +37,9 @@ struct run_request {
   int box = 0;                    // a dialog the caller shows meanwhile in place of the kit's box; its buttons stop
   bool own_start_box = false;     // a program that does not start: the caller says so in its own words (no kit box)
   std::string output;             // a file for what the program writes on its standard output and error ("" none)
+  // The job the run works on, for its lock: a name taken in dir, without its
+  // extension ("" the first argument after the program, else the program).
+  std::string job;
 };
 // A result file a stop could not put back as it stood before the run.
 struct unrestored_file {
@@ -44,6 +47,7 @@ struct unrestored_file {
   bool earlier = true;  // it existed before the run (else: the stopped run's file is left)
   std::string reason;  // the system's reason ("Read-only file system")
   std::string kept;    // where the earlier file is kept (a whole path); "" when nowhere
+  bool newer = false;  // another run has written it since the stop: kept as it is
 };
 struct run_result {
   bool started = false;
@@ -54,6 +58,7 @@ struct run_result {
   // (stopped false), its results kept.
   bool ended_before_stop = false;
   std::vector<unrestored_file> not_put_back;  // after a stop: the files not as they were
+  bool busy = false;  // not started: a run of the job in its folder is going (error: busy_text)
 };
 // Starts the program and waits for its end (the window's cursor busy, then
 // restored). Meanwhile a box titled box_title says "Running <program>: <n> s"
@@ -69,7 +74,64 @@ struct run_result {
 // (ended_before_stop_text) and its results stay. When it does not start: the
 // box "<program> is not installed or cannot be started: <reason>" and
 // started = false.
+//
+// Only one run of a job in a folder goes at a time, in every window program
+// (a lock per job and folder, released when its holder ends however it
+// ends): a second is refused at once with the box busy_text, naming the
+// one that is going (busy, started false). A stop puts back only what the
+// stopped run touched, and only while each file is still the one the stop
+// found (the same file, size and time): one that another run has finished
+// since is kept, and the box says so. A result that is a symbolic link stays
+// one: its target gets the earlier bytes back. Before the run, copies left
+// by a run that did not end are offered back (offer_left_copies).
 run_result run_console_program(const run_request& request);
+
+// The job a request's run works on, as its lock names it: "<folder>/<name>",
+// the folder whole.
+std::string run_job(const run_request& request);
+// Who holds the lock of a job's runs.
+struct run_holder {
+  long pid = 0;
+  std::string program;
+  std::string job;
+};
+// The lock of a job's runs in one folder (job: "<folder>/<name>"), held
+// while the object lives or until release. take does not wait: a lock held
+// elsewhere gives an object that is not held, with its holder. unguarded:
+// no lock could be made (no temporary folder); the run goes unguarded.
+class run_lock {
+ public:
+  run_lock() = default;
+  ~run_lock();
+  run_lock(run_lock&& o) noexcept;
+  run_lock& operator=(run_lock&& o) noexcept;
+  static run_lock take(const std::string& job, const std::string& program, run_holder* holder);
+  bool held() const { return fd_ >= 0; }
+  bool unguarded() const { return unguarded_; }
+  void release();
+
+ private:
+  int fd_ = -1;
+  bool unguarded_ = false;
+  std::string file_;
+};
+std::string busy_text(const run_holder& holder);
+
+// The copies ("<file>.kept", ".kept2", ...) beside a run's result files that
+// a run which did not end (the window program killed) has left.
+struct left_copy {
+  std::string file;                 // the result, as named
+  std::vector<std::string> copies;  // the copies found, the latest last
+};
+std::vector<left_copy> left_copies(const std::vector<std::string>& results);
+std::string left_copies_text(const std::vector<left_copy>& copies);
+// A window program at its start, and every run before it starts: when
+// copies are left beside the request's results (and no run of the job is
+// going, whose copies they would be), the box left_copies_text names each
+// file and its copy and asks whether to put them back. Yes renames the
+// latest copy of each over its file (into a link's target); either answer
+// removes the copies. True when they were put back.
+bool offer_left_copies(const run_request& request);
 std::string unrestored_text(const std::string& program, const std::vector<unrestored_file>& files);
 std::string ended_before_stop_text(const std::string& program, int exit_code);
 // The dialog of that box (a label 1001 and the Stop button 2), and its text.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/gui/backend.h"
@@ -139,6 +141,13 @@ TEST_F(front_end, a_stopped_run_puts_the_earlier_result_files_back) {
 }
 
 std::string read(const fs::path& p) { return kit_test::read_file(p.string()); }
+
+long read_pid_file(const fs::path& p) {
+  std::ifstream in(p);
+  long pid = 0;
+  in >> pid;
+  return pid;
+}
 
 // The files a folder holds, by name.
 std::vector<std::string> names_in(const fs::path& d) {
@@ -477,6 +486,266 @@ TEST_F(front_end, the_save_question_has_yes_no_and_cancel) {
   EXPECT_EQ(fe::ask_save_changes("job", "T"), fe::save_answer::no);
   EXPECT_EQ(fe::ask_save_changes("job", "T"), fe::save_answer::cancel);
   EXPECT_EQ(fe::ask_save_changes("job", "T"), fe::save_answer::cancel);  // closed without a button
+}
+
+// Two windows on one job in one folder: while a run of it goes, a second
+// (in this program or in another process) is refused at once with a box
+// naming the one that is going, and touches nothing; the finished run keeps
+// its results. The lock goes with its holder, however it ends.
+TEST_F(front_end, a_second_run_of_one_job_in_one_folder_is_refused_while_one_goes) {
+  gui::open_root({});
+  const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp";
+  write(out, "earlier listing\n");
+  write(blk, "earlier\n");
+  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string(), blk.string()}};
+  int started = 0;
+  fe::run_result second;
+  s.program("irvanta", [&](const std::vector<std::string>&, const std::string& d) {
+    if (++started == 1) second = fe::run_console_program(req);  // the other window's Run, meanwhile
+    write(fs::path(d) / "mnp.ivrs", "finished listing\n");
+    write(fs::path(d) / "mnp.zqp", "finished\n");
+    return 0;
+  });
+  s.answer(1, "A run of irvanta on mnp is going in this folder (process " + std::to_string(::getpid()) + ")");
+  const fe::run_result first = fe::run_console_program(req);
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(first.started);
+  EXPECT_FALSE(second.started);
+  EXPECT_TRUE(second.busy);
+  EXPECT_EQ(read(out), "finished listing\n");
+  EXPECT_EQ(read(blk), "finished\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.zqp"}));
+
+  // Another job, or the same name in another folder, runs beside it.
+  std::vector<std::string> beside;
+  fs::create_directories(dir / "other");
+  s.program("irvanta", [&](const std::vector<std::string>& a, const std::string& d) {
+    const bool outer = beside.empty();
+    beside.push_back(a[1] + " in " + d);
+    if (outer)
+      for (const auto& [job, folder] : {std::pair{"fe2.smb", dir}, std::pair{"mnp.smb", dir / "other"}}) {
+        const fe::run_result r = fe::run_console_program({{"irvanta", job}, folder.string(), 0, "Box"});
+        EXPECT_TRUE(r.started) << job << " in " << folder;
+      }
+    return 0;
+  });
+  EXPECT_TRUE(fe::run_console_program(req).started);
+  EXPECT_EQ(beside.size(), 3u);
+
+  // A lock held by another process (a second window program): refused, no
+  // file touched; once that process is gone (killed), the run goes.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    const fe::run_lock held = fe::run_lock::take(fe::run_job(req), "irvanta", nullptr);
+    const char c = held.held() ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  started = 0;
+  s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) { ++started; return 0; });
+  s.answer(1, "(process " + std::to_string(other) + "): this run is not started");
+  const fe::run_result refused = fe::run_console_program(req);
+  EXPECT_TRUE(refused.busy);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(read(out), "finished listing\n");
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(fe::run_console_program(req).started);
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(s.done());
+}
+
+// A stop puts back a file only while it is still the one the stop found: one
+// that another run has finished since (while the stopped one was being
+// ended) is kept, and the box says so; a result the stopped run never
+// touched is not named, and its copy goes.
+TEST_F(front_end, a_stop_puts_back_only_what_the_stopped_run_left) {
+  gui::open_root({});
+  // A folder made read-only during the run: only the file the run wrote is
+  // named as not put back.
+  kit_test::small_disk disk(1 << 20);
+  if (!disk.ok()) std::printf("no right to mount a file system here: the read-only folder not tried\n");
+  if (disk.ok()) {
+    const fs::path d = disk.path();
+    for (const char* n : {"ab12.bvs", "ab12_sum.bvs", "Talv_Restraints.tpcr"}) write(d / n, "earlier\n");
+    s.program("kelvaro", [&](const std::vector<std::string>&, const std::string&) {
+      write(d / "ab12.bvs", "stopped");
+      EXPECT_TRUE(disk.read_only());
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);
+      return 0;
+    });
+    s.button(fe::running_box, 2).in_work().answer(1, "kelvaro was stopped, but not every file is as it was before the run:");
+    const fe::run_result ro = fe::run_console_program(
+        {{"kelvaro", "ab12"}, d.string(), 0, "Box",
+         {(d / "ab12.bvs").string(), (d / "ab12_sum.bvs").string(), (d / "Talv_Restraints.tpcr").string()}});
+    EXPECT_TRUE(disk.writable());
+    EXPECT_TRUE(s.done());
+    ASSERT_EQ(ro.not_put_back.size(), 1u);
+    EXPECT_EQ(ro.not_put_back[0].file, (d / "ab12.bvs").string());
+    const std::string& text = s.boxes().back().request.text;
+    EXPECT_EQ(text.find("Talv_Restraints"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ab12_sum"), std::string::npos) << text;
+  }
+
+  // Another run finishes the listing while the stopped one is being ended.
+  const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp", untouched = dir / "Talv_Restraints.tpcr";
+  write(out, "earlier listing\n");
+  write(blk, "earlier\n");
+  write(untouched, "restraints\n");
+  kit::os::set_process_runner([&](const std::vector<std::string>&, const kit::os::start_options& o) {
+    kit::os::call_wait_hook(kit::os::wait_phase::begin);
+    write(out, "stopped listi");
+    write(blk, "stopped");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    EXPECT_TRUE(o.stop());
+    write(out, "the other run's finished listing\n");
+    kit::os::call_wait_hook(kit::os::wait_phase::end);
+    kit::os::start_result r;
+    r.started = true;
+    r.stopped = true;
+    return r;
+  });
+  s.button(fe::running_box, 2).in_work().answer(1, "mnp.ivrs: written by another run since the stop; kept as it is");
+  const fe::run_result r = fe::run_console_program(
+      {{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string(), blk.string(), untouched.string()}});
+  kit::os::set_process_runner({});
+  EXPECT_TRUE(s.done());
+  ASSERT_EQ(r.not_put_back.size(), 1u);
+  EXPECT_TRUE(r.not_put_back[0].newer);
+  EXPECT_EQ(read(out), "the other run's finished listing\n");
+  EXPECT_EQ(read(blk), "earlier\n");
+  const std::string& text = s.boxes().back().request.text;
+  EXPECT_EQ(text.find("Talv_Restraints"), std::string::npos) << text;
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Talv_Restraints.tpcr", "mnp.ivrs", "mnp.zqp"}));
+}
+
+// A result that is a symbolic link stays one after a stop: the file it names
+// gets the earlier bytes back, whether the stopped run wrote through the
+// link or put a file of its own in its place; no copy is left.
+TEST_F(front_end, a_stop_keeps_a_linked_result_a_link_and_puts_its_target_back) {
+  gui::open_root({});
+  struct way {
+    const char* name;
+    std::function<void(const fs::path&)> write_result;
+  };
+  const std::vector<way> ways = {
+      {"written through the link", [&](const fs::path& f) { write(f, "stopped listi"); }},
+      {"a file renamed over the link",
+       [&](const fs::path& f) {
+         write(f.string() + ".tmp", "stopped listi");
+         fs::rename(f.string() + ".tmp", f);
+       }},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "store");
+    const fs::path out = dir / "mnp.ivrs", stored = dir / "store" / "mnp.ivrs";
+    write(stored, "earlier listing\n");
+    const auto t = fs::last_write_time(stored) - std::chrono::hours(1);
+    fs::last_write_time(stored, t);
+    fs::create_symlink("store/mnp.ivrs", out);
+    s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
+      w.write_result(out);
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);
+      return 0;
+    });
+    s.button(fe::running_box, 2).in_work();
+    const fe::run_result r = fe::run_console_program({{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}});
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.not_put_back.empty());
+    ASSERT_TRUE(fs::is_symlink(out));
+    EXPECT_EQ(fs::read_symlink(out), "store/mnp.ivrs");
+    EXPECT_EQ(read(stored), "earlier listing\n");
+    EXPECT_EQ(fs::last_write_time(stored), t);
+    EXPECT_EQ(names_in(dir / "store"), (std::vector<std::string>{"mnp.ivrs"}));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "store"}));
+  }
+}
+
+// The window program and its run killed in the middle: the earlier files
+// sit in their copies. The next start (offer_left_copies) or the next run
+// names each file and its copy and offers them back: Yes puts them back
+// (into a link's target), No keeps the files as they are; either way no
+// copy stays, and the next run goes (the killed one's lock went with it).
+TEST_F(front_end, copies_left_by_a_killed_run_are_named_and_offered_back_at_the_next_start_or_run) {
+  gui::open_root({});
+  struct way {
+    const char* name;
+    bool at_start;  // else before the next run
+    int answer;
+  };
+  for (const way& w : {way{"the next start, Yes", true, 1}, way{"the next run, Yes", false, 1},
+                       way{"the next run, No", false, 2}}) {
+    SCOPED_TRACE(w.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "store");
+    const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp", stored = dir / "store" / "mnp.zqp";
+    write(out, "earlier listing\n");
+    write(stored, "earlier block\n");
+    fs::create_symlink("store/mnp.zqp", blk);
+    const fe::run_request req{{"/bin/sh", "-c", "printf killed > mnp.ivrs; printf killed > mnp.zqp; echo $$ > pid.tmp; "
+                                                "mv pid.tmp pid; exec sleep 60"},
+                              dir.string(), 0, "Box", {out.string(), blk.string()}, 0, false, {}, "mnp"};
+    const pid_t window = ::fork();
+    if (window == 0) {
+      kit::os::set_process_runner({});  // the real program, in a window program of its own
+      fe::run_console_program(req);
+      ::_exit(0);
+    }
+    for (int k = 0; k < 1000 && !fs::exists(dir / "pid"); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const long run = read_pid_file(dir / "pid");
+    ASSERT_GT(run, 0);
+    ::kill(window, SIGKILL);
+    ::waitpid(window, nullptr, 0);
+    ::kill(static_cast<pid_t>(-run), SIGKILL);
+    for (int k = 0; k < 500 && kit_test::process_lives(run); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fs::remove(dir / "pid");
+    ASSERT_EQ(read(out), "killed");
+    ASSERT_EQ(read(dir / "mnp.ivrs.kept"), "earlier listing\n");
+    ASSERT_EQ(read(dir / "store" / "mnp.zqp.kept"), "earlier block\n");
+
+    const std::string named = "mnp.ivrs: " + (dir / "mnp.ivrs.kept").string() + "\nmnp.zqp: " +
+                              (dir / "store" / "mnp.zqp.kept").string();
+    s.answer(w.answer, named);
+    int ran = 0;
+    if (w.at_start) {
+      EXPECT_EQ(fe::offer_left_copies(req), w.answer == 1);
+    } else {
+      s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
+        ++ran;
+        EXPECT_EQ(read(out), w.answer == 1 ? "earlier listing\n" : "killed");  // before the run: answered
+        write(out, "new listing\n");
+        return 0;
+      });
+      fe::run_request next = req;
+      next.argv = {"irvanta", "mnp.smb"};
+      EXPECT_TRUE(fe::run_console_program(next).started);
+      EXPECT_EQ(ran, 1);
+    }
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::yes_no);
+    const char* listing = w.at_start ? "earlier listing\n" : "new listing\n";
+    EXPECT_EQ(read(out), listing);
+    EXPECT_EQ(read(stored), w.answer == 1 ? "earlier block\n" : "killed");
+    EXPECT_TRUE(fs::is_symlink(blk));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.zqp", "store"}));
+    EXPECT_EQ(names_in(dir / "store"), (std::vector<std::string>{"mnp.zqp"}));
+    // Nothing left to offer.
+    const std::size_t boxes = s.boxes().size();
+    EXPECT_FALSE(fe::offer_left_copies(req));
+    EXPECT_EQ(s.boxes().size(), boxes);
+  }
 }
 
 }  // namespace

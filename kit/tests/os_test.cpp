@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -145,6 +146,8 @@ TEST(kit_os, working_directory) {
   EXPECT_EQ(os::cwd(), fs::canonical(d / "inner").string());
   EXPECT_FALSE(os::change_dir((d / "missing").string()));
   EXPECT_EQ(os::cwd(), fs::canonical(d / "inner").string());  // unchanged on failure
+  ASSERT_TRUE(os::change_dir("/"));
+  EXPECT_EQ(os::cwd(), "/");  // the root keeps its separator
 }
 
 TEST(kit_os, clock) {
@@ -556,4 +559,114 @@ TEST(kit_os, a_watched_start_tells_a_program_that_fails_at_once) {
   EXPECT_TRUE(s.ended);
   EXPECT_EQ(s.exit_code, 5);
   fs::remove_all(d);
+}
+
+// A stop of a program that ends when asked returns as soon as it (and all of
+// its group) has ended, well within the 3 s a program that ignores the
+// request is given: the stop does not wait on processes of other groups.
+// The bound is generous: only a stop that waits out its grace passes it.
+TEST(kit_os, a_stop_of_a_program_that_ends_when_asked_does_not_wait_out_its_grace) {
+  const fs::path d = scratch("quick_stop");
+  for (const char* script : {"echo $$ > pid; exec sleep 60", "sleep 60 & echo $$ > pid; wait"}) {
+    SCOPED_TRACE(script);
+    fs::remove(d / "pid");
+    os::start_options o;
+    o.wait = true;
+    o.dir = d.string();
+    std::chrono::steady_clock::time_point asked{};
+    o.stop = [&] {
+      if (!fs::exists(d / "pid") || fs::file_size(d / "pid") == 0) return false;
+      asked = std::chrono::steady_clock::now();
+      return true;
+    };
+    const os::start_result r = os::start({"/bin/sh", "-c", script}, o);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_TRUE(r.stopped);
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+  }
+  fs::remove_all(d);
+}
+
+// A child the system reaps itself (SIGCHLD ignored, as a program may leave
+// it to the programs it starts): a wait for it, and a watch of it, return
+// once it has gone instead of waiting on for ever or to the watch's end.
+TEST(kit_os, a_lost_child_ends_the_wait_and_the_watch) {
+  const auto was = ::signal(SIGCHLD, SIG_IGN);
+  os::start_options w;
+  w.wait = true;
+  const os::start_result waited = os::start({"/bin/sh", "-c", "exit 3"}, w);
+  EXPECT_TRUE(waited.started);
+  EXPECT_FALSE(waited.stopped);
+  os::start_options o;
+  o.watch_ms = 20000;
+  const auto t0 = std::chrono::steady_clock::now();
+  const os::start_result watched = os::start({"/bin/sh", "-c", "exit 3"}, o);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  ::signal(SIGCHLD, was);
+  EXPECT_TRUE(watched.started);
+  EXPECT_LT(took, std::chrono::milliseconds(10000));
+  os::reap_ended();
+}
+
+// Only a run that may be stopped leads a group of its own: a plain wait
+// leaves the program in ours (a Ctrl-C at the terminal reaches it too).
+TEST(kit_os, a_wait_without_a_stop_leaves_the_program_in_our_group) {
+  const fs::path d = scratch("same_group");
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  const os::start_result r = os::start({"/bin/sh", "-c", "cut -d' ' -f5 /proc/$$/stat > group"}, o);
+  EXPECT_EQ(r.exit_code, 0);
+  std::ifstream in(d / "group");
+  long group = 0;
+  in >> group;
+  EXPECT_EQ(group, static_cast<long>(::getpgrp()));
+  fs::remove_all(d);
+}
+
+// What a wait tells of a program's end, and what it does meanwhile: a
+// program ended by a signal has no exit status (-1); its standard error goes
+// with its standard output into the output file; a program started earlier
+// without waiting that ends during the wait is reaped then (no zombie while
+// the wait lasts); the stop is asked about every 100 ms, not in a busy loop.
+TEST(kit_os, a_wait_tells_the_end_reaps_the_others_and_asks_its_stop_at_its_pace) {
+  const fs::path d = scratch("wait_tells");
+  os::start_options o;
+  o.wait = true;
+  o.dir = d.string();
+  EXPECT_EQ(os::start({"/bin/sh", "-c", "kill -9 $$"}, o).exit_code, -1);
+  o.output = (d / "said").string();
+  EXPECT_EQ(os::start({"/bin/sh", "-c", "echo out; echo err >&2"}, o).exit_code, 0);
+  std::ifstream said(d / "said");
+  const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "out\nerr\n");
+  o.output.clear();
+
+  os::start_options unwaited;
+  unwaited.dir = d.string();
+  const os::start_result early = os::start({"/bin/sh", "-c", "echo $$ > early.tmp; mv early.tmp early; exit 0"}, unwaited);
+  ASSERT_TRUE(early.started);
+  // The waited program looks for the early one's end as its parent sees it
+  // (gone from the process table), for at most 20 s.
+  int asked = 0;
+  o.stop = [&] { return ++asked, false; };
+  const os::start_result r = os::start(
+      {"/bin/sh", "-c",
+       "i=0; while [ ! -s early ] && [ $i -lt 1000 ]; do sleep 0.02; i=$((i+1)); done; p=$(cat early); i=0; "
+       "while [ -e /proc/$p ] && [ $i -lt 1000 ]; do sleep 0.02; i=$((i+1)); done; [ ! -e /proc/$p ]"},
+      o);
+  EXPECT_EQ(r.exit_code, 0) << "the early program was left a zombie during the wait";
+  EXPECT_LT(asked, 300);  // about every 100 ms over at most 20 s; a busy loop asks thousands of times
+  fs::remove_all(d);
+}
+
+// A start names no program: nothing is started, and the error says so.
+TEST(kit_os, a_start_without_a_program_says_so) {
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{}, std::vector<std::string>{""}, std::vector<std::string>{"", "job"}}) {
+    SCOPED_TRACE(argv.size());
+    const os::start_result r = os::start(argv, {});
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.error, "no program named");
+  }
 }

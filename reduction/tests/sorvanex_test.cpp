@@ -22,6 +22,7 @@
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
 #include "reduction/data_proc.h"
+#include "kit/tests/other_run.h"
 #include "kit/tests/temp_folder.h"
 
 namespace di = data_init;
@@ -625,6 +626,48 @@ TEST_F(sorvanex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_list
     }
     fs::current_path(dir);
   }
+}
+
+// A Sorvanex window and its run killed in the middle leave the killed run's
+// listing and the copy of the earlier one: the next start names them and Yes
+// puts the earlier listing back, with no copy left; while another window
+// runs the job in this folder, Run here is refused at once naming it, and
+// once that run has finished, a stop here gives back its results.
+TEST_F(sorvanex, a_killed_session_is_told_at_the_start_and_a_run_going_elsewhere_is_never_undone) {
+  copy_example(dir);
+  write("p21n.out", "the killed run's listing\n");
+  write("p21n.out.kept", "earlier listing\n");
+  s.answer(1, "p21n.out: " + (dir / "p21n.out.kept").string()).close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(kit_test::read_file((dir / "p21n.out").string()), "earlier listing\n");
+  EXPECT_FALSE(fs::exists(dir / "p21n.out.kept"));
+
+  kit_test::other_run other({{"sorvane", "p21n"}, dir.string()},
+                            {{(dir / "p21n.out").string(), "the other window's listing\n"}});
+  ASSERT_TRUE(other.held);
+  int started = 0;
+  s.program("sorvane", [&](const std::vector<std::string>&, const std::string& d) {
+    ++started;
+    std::ofstream(fs::path(d) / "p21n.out") << "half\n";
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  s.command(di::cmd_run)
+      .answer(1, "A run of sorvane on p21n is going in this folder (process " + std::to_string(other.pid()) + ")")
+      .then([&] {
+        EXPECT_EQ(started, 0);
+        other.finish();
+      })
+      .command(di::cmd_run)
+      .button(kit::front_end::running_box, 2)
+      .in_work()
+      .answer(1, "was not written by this run (sorvane was stopped)")
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(kit_test::read_file((dir / "p21n.out").string()), "the other window's listing\n");
 }
 
 TEST_F(sorvanex, a_code_with_a_blank_reaches_sorvane_as_one_argument) {
