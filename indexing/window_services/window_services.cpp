@@ -231,15 +231,16 @@ std::string merged_settings_text(std::string_view file_text, std::string_view wa
     const std::string v = settings_value(w);
     if (const std::string* was = start_value(k); was != nullptr && *was == v) continue;  // not changed here
     std::string line(trim_right(w));
-    if (crlf) line += '\r';
     bool placed = false;
     for (std::string& f : file)
       if (settings_key(f) == k) {
-        if (settings_value(f) != v) f = line;
+        // The line keeps its own line end.
+        if (settings_value(f) != v) f = line + (!f.empty() && f.back() == '\r' ? "\r" : "");
         placed = true;
         break;
       }
     if (placed) continue;
+    if (crlf) line += '\r';
     // A key the file lacks: at the end of its section, else at the end of the
     // file under the section's heading.
     std::size_t at = file.size();

@@ -290,6 +290,23 @@ TEST_F(bextral_window, the_end_box_closed_from_its_frame_ends_without_settings) 
   EXPECT_EQ(read_all(dir / "bextral.ini"), "x_pos = 0.3\n");
 }
 
+TEST_F(bextral_window, a_hand_edited_settings_file_keeps_its_lines_at_the_end_button) {
+  put(dir / "cub.BXR", cubic_input(false));
+  // The person's notes, an unknown key, CR LF line ends, a value another
+  // window writes while this one runs.
+  const std::string edited =
+      "# my settings\r\n[BEXTRAL WINDOW]\r\nx_pos = 0.20\r\ncolour = blue\r\n[CRYSFIRE]\r\n"
+      "create_CRY_input_file=n\r\n";
+  put(dir / "bextral.ini", edited);
+  auto f = front();
+  s.then([&] { put(dir / "bextral.ini", edited + "irf_file=other.irf\r\n"); });
+  bye();
+  EXPECT_EQ(run(*f, {"cub.BXR"}), 0);
+  EXPECT_TRUE(f->settings_written);
+  // Nothing changed in this session: the file as the other window left it.
+  EXPECT_EQ(read_all(dir / "bextral.ini"), edited + "irf_file=other.irf\r\n");
+}
+
 TEST_F(bextral_window, settings_values_and_their_corrections) {
   struct row { const char* ini; float x, y, w, h; int answered, pcr, cry, expo; };
   const row rows[] = {
@@ -376,10 +393,8 @@ TEST_F(bextral_window, settings_from_vexmira_and_back_there) {
   EXPECT_EQ(w->spec.width, rw::placement(want).width);
   EXPECT_FALSE(fs::exists(dir / "cub_1.cry"));  // cell files off
   EXPECT_FALSE(fs::exists(dir / "bextral.ini"));
-  const auto l = lines_of(read_all(vex / "Bextral.INI"));
-  EXPECT_EQ(l[3], "x_pos = 0.25");
-  EXPECT_EQ(l[9], "create_PCR_input_file=n");  // the key was missing
-  EXPECT_EQ(l[12], "create_CRY_input_file=n");
+  // Nothing changed in the session: the file stays as the person wrote it.
+  EXPECT_EQ(read_all(vex / "Bextral.INI"), "x_pos = 0.25\ny_pos=0.1\nwidth=0.5\nheight=0.5\ncreate_CRY_input_file=n\n");
 }
 
 // The control-file road: the question, the instrument, the EXPO values.
@@ -413,13 +428,11 @@ TEST_F(bextral_window, control_and_expo_files_through_their_dialogs) {
   const auto lines = rw::scroll_lines(0);
   EXPECT_NE(std::find(lines.begin(), lines.end(), " ==> cub_1.pcr file has been created (Quorvel input file)"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " ==> cub_1_expo.in file has been created (EXPO input file)"), lines.end());
-  // The answers are kept for the next run.
-  const auto ini = lines_of(read_all(dir / "bextral.ini"));
-  EXPECT_EQ(ini[9], "create_PCR_input_file=y");
-  EXPECT_EQ(ini[15], "create_expo_input_file=y");
-  EXPECT_EQ(ini[16], "space_group=P M 3 M");
-  EXPECT_EQ(ini[17], "structure=expo structure");
-  EXPECT_EQ(ini[18], "cell_content=C 4 H 9 O 6 N 1");  // the settings' default, proposed and kept
+  // The answers are kept for the next run, beside the person's own lines
+  // (the cell content, the settings' default proposed and kept, needs no line).
+  EXPECT_EQ(read_all(dir / "bextral.ini"),
+            "create_expo_input_file=y\ncreate_CRY_input_file=y\n[QUORVEL]\ncreate_PCR_input_file=y\n[EXPO]\n"
+            "space_group=P M 3 M\nstructure=expo structure\n");
 }
 
 TEST_F(bextral_window, answers_that_write_no_control_file) {

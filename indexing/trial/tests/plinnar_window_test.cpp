@@ -241,6 +241,22 @@ TEST_F(plinnar_window, CancelledDialogOrMissingFileEndWithoutListings) {
   EXPECT_TRUE(s.done());
 }
 
+TEST_F(plinnar_window, AHandEditedSettingsFileKeepsItsLinesAtBye) {
+  const std::string path = write("cubic.inp", cubic_input());
+  // The person's notes, an unknown key, CR LF line ends; another window
+  // changes a value while this one runs.
+  const std::string edited =
+      "# my settings\r\n[PLINNAR_Window]\r\nx_pos = 0.20\r\ncolour = blue\r\n[QUORVEL]\r\ncreate_PCR_input_file=y\r\n"
+      "[CRYSFIRE]\r\ncreate_CRY_input_file=y\r\n";
+  write("plinnar.ini", edited);
+  const std::string other = edited + "IRF_file=other.irf\r\n";
+  export_boxes(s).then([&] { write("plinnar.ini", other); }).button(dlg, 1);
+  plinnar_front_end fe;
+  EXPECT_EQ(plinnar_window_main(path, nullptr, &fe), 0);
+  EXPECT_TRUE(fe.bye);
+  EXPECT_EQ(read(dir / "plinnar.ini"), other);
+}
+
 TEST_F(plinnar_window, TheEndDialogClosedByItsFrameWritesNoSettings) {
   const std::string path = write("frame.inp", cubic_input());
   export_boxes(s).then([] { gui::user_button(dlg, 2); });
