@@ -120,6 +120,13 @@ void say_end(const char* said, std::size_t n) {
   // One thread ends the run; a signal taken by another meanwhile waits for it.
   if (ending.exchange(1) != 0)
     for (;;) ::pause();
+  // A commit or a staged open another thread is in finishes first (none
+  // begins from now on), so that no file of the run is made after the
+  // removal below.
+  for (int waited = 0; committing.load() > 0 && waited < 10000; ++waited) {
+    const timespec ms{0, 1000000};
+    ::nanosleep(&ms, nullptr);
+  }
   const bool in_flight = results_in_flight();
   remove_own_files();
   // A run whose status is settled (its results committed) ends with it.
@@ -154,10 +161,10 @@ extern "C" void on_interrupt(int sig) {
   end_interrupted();
 }
 
-// The ending signals held while results are put in place: the committing
-// thread blocks them, and a signal another thread takes meanwhile is noted
-// by the handler. release() acts on a signal held: the run then ends as
-// what stands at the names says.
+// The ending signals held while results are put in place (and while a
+// staged temporary is made): the committing thread blocks them, and a
+// signal another thread takes meanwhile is noted by the handler. release()
+// acts on a signal held: the run then ends as what stands at the names says.
 struct signals_held {
   sigset_t was{};
   bool released = false;
@@ -167,21 +174,31 @@ struct signals_held {
     for (const int sig : ending_signals) sigaddset(&hold, sig);
     ::pthread_sigmask(SIG_BLOCK, &hold, &was);
     committing.fetch_add(1);
+    // The run is being ended by another thread: nothing more is made.
+    if (ending.load() != 0) {
+      committing.fetch_sub(1);
+      for (;;) ::pause();
+    }
   }
-  // committed: the set is in place (an interrupt from now on says so).
-  void release(bool committed) {
+  // outcome: 1 the set is in place (an interrupt from now on says so), -1 its
+  // commit failed (every earlier file back: an interrupt says they are kept),
+  // 0 no commit.
+  void release(int outcome) {
     if (released) return;
     released = true;
-    if (committed) {
+    if (outcome > 0) {
       int none = -1;
       written_status.compare_exchange_strong(none, 0);
+    } else if (outcome < 0) {
+      written_status.store(-1);
+      listing_after.store(0);
     }
     committing.fetch_sub(1);
     // A signal blocked meanwhile is delivered here, its handler ends the run.
     ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
     if (pending_signal.load() != 0 && console_run.load() != 0) end_interrupted();
   }
-  ~signals_held() { release(false); }
+  ~signals_held() { release(0); }
   signals_held(const signals_held&) = delete;
   signals_held& operator=(const signals_held&) = delete;
 };
@@ -633,6 +650,8 @@ bool unit_open_staged(int unit, const std::string& path) {
           std::to_string(n);
   }
   unit_close(unit);
+  // Made and remembered as one step: an interrupt meanwhile finds it to remove.
+  signals_held held;
   errno = 0;
   // The temporary is the run's own: a link found there is not followed.
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -829,7 +848,7 @@ bool unit_commit_set(const std::vector<int>& units) {
     forget(i.tmp);
   }
   if (err != 0) set_fault(bad, err);
-  held.release(err == 0);
+  held.release(err == 0 ? 1 : -1);
   return err == 0;
 }
 
@@ -902,6 +921,7 @@ bool unit_keep_earlier(const std::string& path) {
   struct stat old {};
   if (::lstat(tmp.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::unlink(tmp.c_str());
   // The folder must take the run's temporary: tried now, before the run works.
+  signals_held held;
   errno = 0;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -967,7 +987,7 @@ bool unit_drop_earlier() {
       kept_count.fetch_sub(1);
     }
   if (err != 0) set_fault(bad, err);
-  held.release(err == 0 && !items.empty());
+  held.release(err != 0 ? -1 : items.empty() ? 0 : 1);
   return err == 0;
 }
 

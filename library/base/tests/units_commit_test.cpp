@@ -433,7 +433,7 @@ TEST(units_commit, a_signal_started_ignored_stays_ignored) {
         if (ignored) std::signal(sig, SIG_IGN);
         unit_catch_interrupts();
         ::kill(::getpid(), sig);
-        ::_exit(0);
+        ::_exit(7);  // went on
       }
       ::close(out[1]);
       std::string said;
@@ -443,8 +443,8 @@ TEST(units_commit, a_signal_started_ignored_stays_ignored) {
       int st = 0;
       ::waitpid(child, &st, 0);
       ASSERT_TRUE(WIFEXITED(st));
-      EXPECT_EQ(WEXITSTATUS(st), ignored ? 0 : 1) << said;
-      EXPECT_EQ(said.find(kept_line) != std::string::npos, !ignored) << said;
+      EXPECT_EQ(WEXITSTATUS(st) == 7, ignored) << said;
+      EXPECT_EQ(said.find(" => Run interrupted") != std::string::npos, !ignored) << said;
     }
 }
 
