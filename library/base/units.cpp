@@ -684,8 +684,8 @@ struct commit_item {
   std::string path;   // the name said in messages
   bool present = true;
   int how = 0;        // 0 not placed, 1 exchanged, 2 renamed over a file set aside, 3 renamed to a new name,
-                      // 4 removed (the earlier file at tmp), 5 the earlier file set aside, the new one not yet in
-  std::string aside;  // where the earlier file is kept meanwhile (how 2 and 5)
+                      // 4 removed (the earlier file set aside), 5 the earlier file set aside, the new one not yet in
+  std::string aside;  // where the earlier file is kept meanwhile (how 2, 4 and 5)
 };
 
 // The folders of a set locked for the time of the commit: two runs that
@@ -748,8 +748,10 @@ int commit_items(std::vector<commit_item>& items, std::string& bad) {
     const bool had = ::lstat(i.dest.c_str(), &st) == 0;
     if (!i.present) {
       if (!had) continue;
-      // The name loses its file: moved to the temporary's name until the set is in.
-      if (::rename(i.dest.c_str(), i.tmp.c_str()) != 0) {
+      // The name loses its file: set aside until the set is in (where the
+      // next run finds it, should this one be killed meanwhile).
+      i.aside = i.dest + ".keep" + std::to_string(::getpid());
+      if (::rename(i.dest.c_str(), i.aside.c_str()) != 0) {
         err = errno;
         bad = i.path;
         break;
@@ -791,14 +793,12 @@ int commit_items(std::vector<commit_item>& items, std::string& bad) {
     commit_item& i = *it;
     // Where the earlier file is now: at its name, or at the temporary's or
     // the set-aside name.
-    const char* earlier_at = i.how == 1 || i.how == 4 ? i.tmp.c_str() : i.how == 2 || i.how == 5 ? i.aside.c_str()
-                                                                                                  : nullptr;
+    const char* earlier_at = i.how == 1 ? i.tmp.c_str() : i.how >= 4 || i.how == 2 ? i.aside.c_str() : nullptr;
     if (err != 0) {
       bool back = false;
       if (i.how == 1) back = exchange(i.tmp, i.dest);
-      if (i.how == 2 || i.how == 5) back = ::rename(i.aside.c_str(), i.dest.c_str()) == 0;
+      if (i.how == 2 || i.how >= 4) back = ::rename(i.aside.c_str(), i.dest.c_str()) == 0;
       if (i.how == 3) ::rename(i.dest.c_str(), i.tmp.c_str());
-      if (i.how == 4) back = ::rename(i.tmp.c_str(), i.dest.c_str()) == 0;
       if (back) earlier_at = nullptr;
       // The new file, at the temporary's name unless the earlier one is there.
       if (earlier_at != i.tmp.c_str()) ::unlink(i.tmp.c_str());

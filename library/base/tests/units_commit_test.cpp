@@ -40,7 +40,8 @@ struct call_hook {
   int fail_at = 0;           // the call that fails instead of being made
   int fail = 0;              // with this errno
   int end_at = 0;            // the call before which the process ends (a kill)
-  bool no_exchange = false;  // renameat2 with flags answers EINVAL (FAT, exFAT)
+  bool no_exchange = false;  // renameat2 with flags answers flag_refusal (FAT, exFAT)
+  int flag_refusal = EINVAL;
   int chmod_refused = 0;     // chmod answers this errno
   int renames = 0, unlinks = 0;
   bool acted = false;
@@ -92,7 +93,7 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
   }
   int r;
   if (flags != 0 && hook.armed && hook.no_exchange) {
-    errno = EINVAL;
+    errno = hook.flag_refusal;
     r = -1;
   } else {
     r = sys(from_dir, from, to_dir, to, flags);
@@ -225,11 +226,23 @@ bool kept_set(const std::string& a, const std::string& b) {
   return unit_drop_earlier();
 }
 
+// The second name kept, the run writing nothing to it: it loses its file.
+bool kept_set_one_emptied(const std::string& a, const std::string& b) {
+  if (!unit_keep_earlier(a) || !unit_keep_earlier(b) || !unit_open(41, a, unit_mode::write) ||
+      !unit_write_line(41, "new a"))
+    ::_exit(4);
+  unit_close(41);
+  hook.armed = true;
+  return unit_drop_earlier();
+}
+
 struct set_kind {
   const char* name;
   bool (*body)(const std::string&, const std::string&);
+  const char* new_b;  // what the second name holds after the commit ("": no file)
 };
-const set_kind set_kinds[] = {{"staged", staged_set}, {"kept", kept_set}};
+const set_kind set_kinds[] = {
+    {"staged", staged_set, "new b\n"}, {"kept", kept_set, "new b\n"}, {"kept, one emptied", kept_set_one_emptied, ""}};
 
 void put_earlier(const std::string& a, const std::string& b) {
   for (const auto& x : beside(a)) std::remove(x.c_str());
@@ -281,7 +294,8 @@ TEST(units_commit, a_signal_during_the_commit_ends_the_run_after_it_saying_so) {
           EXPECT_NE(end.said.find(after_line), std::string::npos) << end.said;
           EXPECT_EQ(end.said.find(kept_line), std::string::npos) << end.said;
           EXPECT_EQ(slurp(a), "new a\n");
-          EXPECT_EQ(slurp(b), "new b\n");
+          EXPECT_EQ(slurp(b), kind.new_b);
+          EXPECT_EQ(std::filesystem::exists(b), *kind.new_b != '\0');
           EXPECT_TRUE(beside(a).empty() && beside(b).empty()) << "left: " << (beside(a).empty() ? "" : beside(a)[0]);
           remove_all(a, b);
         }
@@ -318,7 +332,7 @@ TEST(units_commit, a_failed_commit_puts_every_earlier_file_back) {
             h.sig = SIGHUP;
           }
           const child_end end = console_child(h, kind.body, a, b);
-          if (slurp(a) == "new a\n" && slurp(b) == "new b\n") {
+          if (slurp(a) == "new a\n" && slurp(b) == kind.new_b) {
             EXPECT_EQ(end.status, 0) << end.said;  // done the other way
             EXPECT_EQ(end.said.find(kept_line), std::string::npos) << end.said;
           } else {
@@ -339,8 +353,11 @@ TEST(units_commit, a_failed_commit_puts_every_earlier_file_back) {
           remove_all(a, b);
         }
         // Without the exchange the two renames of each result (the earlier
-        // file aside, the new one in) are ones the set cannot do without.
-        if (no_exchange) EXPECT_EQ(failed, 4);
+        // file aside, the new one in; one for a name that loses its file)
+        // are ones the set cannot do without.
+        if (no_exchange) {
+          EXPECT_EQ(failed, *kind.new_b != '\0' ? 4 : 3);
+        }
       }
 }
 
@@ -377,7 +394,7 @@ TEST(units_commit, a_commit_killed_without_exchange_leaves_every_earlier_file_fi
       unit_restore_earlier();
       unit_capture_stdout(nullptr);
       for (const auto& [name, earlier, fresh] :
-           {std::tuple{a, std::string("earlier a\n"), std::string("new a\n")}, {b, "earlier b\n", "new b\n"}}) {
+           {std::tuple{a, std::string("earlier a\n"), std::string("new a\n")}, {b, "earlier b\n", kind.new_b}}) {
         const std::string now = slurp(name);
         EXPECT_TRUE(now == earlier || now == fresh) << name << " holds " << now;
         for (const auto& x : beside(name)) {
@@ -411,7 +428,7 @@ TEST(units_commit, a_refused_chmod_does_not_stop_the_commit) {
         const child_end end = console_child(h, kind.body, a, b);
         EXPECT_EQ(end.status, 0) << "run " << run << ": " << end.said;
         EXPECT_EQ(slurp(a), "new a\n");
-        EXPECT_EQ(slurp(b), "new b\n");
+        EXPECT_EQ(slurp(b), kind.new_b);
       }
       EXPECT_TRUE(beside(a).empty() && beside(b).empty());
       remove_all(a, b);
@@ -467,6 +484,13 @@ TEST(units_commit, an_interrupt_after_the_results_says_what_stands) {
        },
        2, " => Run interrupted after its results were written: the new results are in place, the listing may end "
           "short"},
+      {[](const std::string& x, const std::string& y) {
+         if (!staged_set(x, y)) ::_exit(5);
+         unit_results_written(-3);  // no status of a run: a failure
+         ::raise(SIGQUIT);
+         return true;
+       },
+       1, " => Run interrupted after its results were written"},
       {[](const std::string& x, const std::string& y) {
          if (!staged_set(x, y)) ::_exit(5);
          ::raise(SIGTERM);
@@ -574,6 +598,201 @@ TEST(units_commit, a_leftover_whose_number_another_process_holds_is_removed) {
     int st = 0;
     ::waitpid(p, &st, 0);
   }
+}
+
+// A commit that fails after an earlier one of the run went through: an
+// interrupt taken meanwhile says the earlier files are kept (they are);
+// without one, the failure names the file and the reason.
+TEST(units_commit, a_failed_commit_after_a_whole_one_says_the_earlier_files_are_kept) {
+  const std::string a = scratch("second_a"), b = scratch("second_b");
+  static const set_kind* current = nullptr;
+  for (const auto& kind : set_kinds)
+    for (const bool with_signal : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (with_signal ? ", a signal at the first rename" : ""));
+      current = &kind;
+      call_hook h;
+      h.call = "rename";
+      h.no_exchange = true;
+      h.at = 1;
+      h.sig = with_signal ? SIGTERM : 0;
+      h.fail_at = 2;  // the first result's earlier file set aside
+      h.fail = EIO;
+      put_earlier(a, b);
+      const child_end end = console_child(
+          h,
+          [](const std::string& x, const std::string& y) {
+            // A first set of the run, committed whole.
+            if (!unit_open_staged(43, x + "_first") || !unit_commit(43)) ::_exit(5);
+            const bool ok = current->body(x, y);
+            if (!ok) std::printf("failure: %s\n", unit_failure().text().c_str());
+            std::fflush(stdout);
+            return ok;
+          },
+          a, b);
+      if (with_signal) {
+        EXPECT_EQ(end.status, 1) << end.said;
+        EXPECT_NE(end.said.find(kept_line), std::string::npos) << end.said;
+      } else {
+        EXPECT_EQ(end.status, 3) << end.said;
+        EXPECT_NE(end.said.find("failure: " + a + ": " + std::strerror(EIO)), std::string::npos) << end.said;
+      }
+      EXPECT_EQ(slurp(a), "earlier a\n");
+      EXPECT_EQ(slurp(b), "earlier b\n");
+      EXPECT_TRUE(beside(a).empty() && beside(b).empty());
+      remove_all(a, b);
+      std::remove((a + "_first").c_str());
+    }
+}
+
+// The interrupt line goes to the console, or to the error stream when the
+// console is a closed pipe; never to both.
+TEST(units_commit, the_interrupt_line_goes_to_the_error_stream_only_when_the_console_is_gone) {
+  for (const bool console_gone : {false, true}) {
+    SCOPED_TRACE(console_gone ? "console gone" : "console there");
+    int out[2], err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    if (console_gone) ::close(out[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      unit_catch_interrupts();
+      ::raise(SIGINT);
+      ::_exit(7);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string said, errors;
+    char buf[256];
+    if (!console_gone) {
+      for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+      ::close(out[0]);
+    }
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) errors.append(buf, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int st = 0;
+    ::waitpid(child, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1);
+    const std::string line = kept_line + "\n";
+    EXPECT_EQ(errors, console_gone ? line : "");
+    if (!console_gone) {
+      EXPECT_EQ(said, "\n" + line);
+    }
+  }
+}
+
+// Leftovers whose names tell no process, or process 0: the bare older
+// temporary and one of number 0 are removed (an earlier file set aside so is
+// left beside the newer one), a copy without a number is not one of the
+// run's and stays.
+TEST(units_commit, leftovers_named_without_a_process) {
+  const std::string f = scratch("nameless");
+  const struct {
+    const char* suffix;
+    bool removed;
+  } cases[] = {{".tmp", true}, {".tmp0", true}, {".keep0", false}, {".back", false}, {".keepx", false},
+               {".tmp12x", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    static int round = 0;
+    const std::string result = f + std::to_string(++round), left = result + c.suffix;
+    put(left, "left\n");
+    put(result, "newer\n");
+    std::string console;
+    unit_capture_stdout(&console);
+    EXPECT_TRUE(unit_keep_earlier(result));
+    unit_restore_earlier();
+    unit_capture_stdout(nullptr);
+    EXPECT_EQ(std::filesystem::exists(left), !c.removed) << console;
+    EXPECT_EQ(slurp(result), "newer\n");
+    std::remove(left.c_str());
+    std::remove(result.c_str());
+  }
+}
+
+// An earlier file set aside by a stopped run goes back where its name is
+// empty and is left beside a file at its name, whatever the file system
+// answers to a rename that must not replace (done, refused as unknown,
+// not implemented, not supported).
+TEST(units_commit, a_set_aside_file_goes_back_only_where_its_name_is_empty) {
+  const int answers[] = {0, EINVAL, ENOSYS, ENOTSUP};
+  static int round = 0;
+  for (const int answer : answers) {
+    SCOPED_TRACE(answer == 0 ? std::string("the flag works") : std::strerror(answer));
+    ++round;
+    const std::string a = scratch("aside_empty" + std::to_string(round)),
+                      b = scratch("aside_newer" + std::to_string(round));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    int st = 0;
+    ::waitpid(gone, &st, 0);
+    const std::string a_aside = a + ".keep" + std::to_string(gone), b_aside = b + ".keep" + std::to_string(gone);
+    put(a_aside, "earlier a\n");
+    put(b_aside, "earlier b\n");
+    put(b, "newer b\n");
+    call_hook h;
+    h.armed = true;
+    h.no_exchange = answer != 0;
+    h.flag_refusal = answer;
+    const child_end end = console_child(
+        h, [](const std::string& x, const std::string& y) { return unit_keep_earlier(x) && unit_keep_earlier(y); },
+        a, b);
+    EXPECT_EQ(end.status, 0) << end.said;
+    EXPECT_EQ(slurp(a), "earlier a\n");
+    EXPECT_FALSE(std::filesystem::exists(a_aside));
+    EXPECT_EQ(slurp(b), "newer b\n");
+    EXPECT_EQ(slurp(b_aside), "earlier b\n");
+    EXPECT_NE(end.said.find(a_aside + " by a run that was stopped (process " + std::to_string(gone) +
+                            ") is back in its place"),
+              std::string::npos)
+        << end.said;
+    EXPECT_NE(end.said.find(b_aside + " by a run that was stopped (process " + std::to_string(gone) +
+                            ") is left there"),
+              std::string::npos)
+        << end.said;
+    remove_all(a, b);
+  }
+}
+
+// Units at the edges: the console's pseudo-unit, the highest unit staged,
+// a unit opened again or on a folder leaves no file open, read and write
+// with append on an existing file, more names kept than there are places.
+TEST(units_commit, units_at_their_edges) {
+  EXPECT_TRUE(unit_connected(-1));
+  const std::string f = scratch("edge"), folder = scratch("edge_folder");
+  put(f, "earlier\n");
+  ASSERT_TRUE(unit_open_staged(unit_max, f));
+  unit_write_line(unit_max, "new");
+  EXPECT_TRUE(unit_commit(unit_max));
+  EXPECT_EQ(slurp(f), "new\n");
+  const auto open_files = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  std::filesystem::create_directory(folder);
+  const auto before = open_files();
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_TRUE(unit_open(44, f, unit_mode::read));
+    EXPECT_FALSE(unit_open_file(45, folder, unit_status::unknown, unit_action::write));
+  }
+  unit_close(44);
+  EXPECT_EQ(open_files(), before);
+  ASSERT_TRUE(unit_open_file(44, f, unit_status::old_file, unit_action::readwrite, true));
+  EXPECT_TRUE(unit_write_line(44, "more"));
+  unit_rewind(44);
+  std::string line;
+  EXPECT_TRUE(unit_read_line(44, line));
+  EXPECT_EQ(line, "new");
+  unit_close(44);
+  EXPECT_EQ(slurp(f), "new\nmore\n");
+  int kept_names = 0;
+  for (; kept_names < 200 && unit_keep_earlier(f + std::to_string(kept_names)); ++kept_names) {
+  }
+  EXPECT_EQ(kept_names, 128);
+  EXPECT_EQ(unit_failure().reason, std::strerror(EMFILE));
+  unit_restore_earlier();
+  std::remove(f.c_str());
+  std::filesystem::remove(folder);
 }
 
 }  // namespace
