@@ -75,6 +75,7 @@ F real(const char* name) {
 extern "C" int rename(const char* from, const char* to) noexcept {
   static const auto sys = real<int (*)(const char*, const char*)>("rename");
   if (const int e = before_call("rename")) {
+    after_call("rename");
     errno = e;
     return -1;
   }
@@ -88,6 +89,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) noexcept {
   static const auto sys = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
   if (const int e = before_call("rename")) {
+    after_call("rename");
     errno = e;
     return -1;
   }
@@ -107,6 +109,7 @@ extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char*
 extern "C" int unlink(const char* path) noexcept {
   static const auto sys = real<int (*)(const char*)>("unlink");
   if (const int e = before_call("unlink")) {
+    after_call("unlink");
     errno = e;
     return -1;
   }
@@ -236,13 +239,28 @@ bool kept_set_one_emptied(const std::string& a, const std::string& b) {
   return unit_drop_earlier();
 }
 
+// The first name kept, the run writing nothing to it (it loses its file),
+// the second written.
+bool kept_set_first_emptied(const std::string& a, const std::string& b) {
+  if (!unit_keep_earlier(a) || !unit_keep_earlier(b) || !unit_open(42, b, unit_mode::write) ||
+      !unit_write_line(42, "new b"))
+    ::_exit(4);
+  unit_close(42);
+  hook.armed = true;
+  return unit_drop_earlier();
+}
+
 struct set_kind {
   const char* name;
   bool (*body)(const std::string&, const std::string&);
-  const char* new_b;  // what the second name holds after the commit ("": no file)
+  const char* new_a;  // what each name holds after the commit ("": no file)
+  const char* new_b;
+  int a_aside;  // the rename that sets the first name's earlier file aside (without the exchange)
 };
-const set_kind set_kinds[] = {
-    {"staged", staged_set, "new b\n"}, {"kept", kept_set, "new b\n"}, {"kept, one emptied", kept_set_one_emptied, ""}};
+const set_kind set_kinds[] = {{"staged", staged_set, "new a\n", "new b\n", 2},
+                              {"kept", kept_set, "new a\n", "new b\n", 2},
+                              {"kept, one emptied", kept_set_one_emptied, "new a\n", "", 2},
+                              {"kept, first emptied", kept_set_first_emptied, "", "new b\n", 1}};
 
 void put_earlier(const std::string& a, const std::string& b) {
   for (const auto& x : beside(a)) std::remove(x.c_str());
@@ -293,8 +311,9 @@ TEST(units_commit, a_signal_during_the_commit_ends_the_run_after_it_saying_so) {
           EXPECT_EQ(end.status, 0) << end.said;
           EXPECT_NE(end.said.find(after_line), std::string::npos) << end.said;
           EXPECT_EQ(end.said.find(kept_line), std::string::npos) << end.said;
-          EXPECT_EQ(slurp(a), "new a\n");
+          EXPECT_EQ(slurp(a), kind.new_a);
           EXPECT_EQ(slurp(b), kind.new_b);
+          EXPECT_EQ(std::filesystem::exists(a), *kind.new_a != '\0');
           EXPECT_EQ(std::filesystem::exists(b), *kind.new_b != '\0');
           EXPECT_TRUE(beside(a).empty() && beside(b).empty()) << "left: " << (beside(a).empty() ? "" : beside(a)[0]);
           remove_all(a, b);
@@ -332,7 +351,7 @@ TEST(units_commit, a_failed_commit_puts_every_earlier_file_back) {
             h.sig = SIGHUP;
           }
           const child_end end = console_child(h, kind.body, a, b);
-          if (slurp(a) == "new a\n" && slurp(b) == kind.new_b) {
+          if (slurp(a) == kind.new_a && slurp(b) == kind.new_b) {
             EXPECT_EQ(end.status, 0) << end.said;  // done the other way
             EXPECT_EQ(end.said.find(kept_line), std::string::npos) << end.said;
           } else {
@@ -356,7 +375,8 @@ TEST(units_commit, a_failed_commit_puts_every_earlier_file_back) {
         // file aside, the new one in; one for a name that loses its file)
         // are ones the set cannot do without.
         if (no_exchange) {
-          EXPECT_EQ(failed, *kind.new_b != '\0' ? 4 : 3);
+          EXPECT_EQ(failed, (*kind.new_a != '\0' ? 2 : 1) + (*kind.new_b != '\0' ? 2 : 1) -
+                                (with_signal && kind.a_aside == 1 ? 1 : 0));
         }
       }
 }
@@ -394,7 +414,7 @@ TEST(units_commit, a_commit_killed_without_exchange_leaves_every_earlier_file_fi
       unit_restore_earlier();
       unit_capture_stdout(nullptr);
       for (const auto& [name, earlier, fresh] :
-           {std::tuple{a, std::string("earlier a\n"), std::string("new a\n")}, {b, "earlier b\n", kind.new_b}}) {
+           {std::tuple{a, std::string("earlier a\n"), std::string(kind.new_a)}, {b, "earlier b\n", kind.new_b}}) {
         const std::string now = slurp(name);
         EXPECT_TRUE(now == earlier || now == fresh) << name << " holds " << now;
         for (const auto& x : beside(name)) {
@@ -427,7 +447,7 @@ TEST(units_commit, a_refused_chmod_does_not_stop_the_commit) {
       for (int run = 1; run <= 2; ++run) {
         const child_end end = console_child(h, kind.body, a, b);
         EXPECT_EQ(end.status, 0) << "run " << run << ": " << end.said;
-        EXPECT_EQ(slurp(a), "new a\n");
+        EXPECT_EQ(slurp(a), kind.new_a);
         EXPECT_EQ(slurp(b), kind.new_b);
       }
       EXPECT_TRUE(beside(a).empty() && beside(b).empty());
@@ -503,6 +523,27 @@ TEST(units_commit, an_interrupt_after_the_results_says_what_stands) {
          return true;
        },
        1, " => Run interrupted: the files of earlier runs are kept"},
+      // One name of a kept set has no new file (it keeps its earlier one), the
+      // other is committed: nothing is in flight any more.
+      {[](const std::string& x, const std::string& y) {
+         if (!staged_set(x, y) || !unit_keep_earlier(x + "_more") || !unit_keep_earlier(y + "_more") ||
+             !unit_open(44, y + "_more", unit_mode::write))
+           ::_exit(5);
+         unit_close(44);
+         unit_restore_earlier(x + "_more");
+         if (!unit_drop_earlier()) ::_exit(6);
+         std::remove((y + "_more").c_str());
+         ::raise(SIGINT);
+         return true;
+       },
+       0, " => Run interrupted after its results were written: the new results are in place\n"},
+      // Nothing kept, nothing committed: a commit of no set puts nothing in place.
+      {[](const std::string&, const std::string&) {
+         if (!unit_drop_earlier()) ::_exit(6);
+         ::raise(SIGINT);
+         return true;
+       },
+       1, " => Run interrupted: the files of earlier runs are kept"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -510,7 +551,6 @@ TEST(units_commit, an_interrupt_after_the_results_says_what_stands) {
     const child_end end = console_child(call_hook{}, c.body, a, b);
     EXPECT_EQ(end.status, c.status) << end.said;
     EXPECT_NE(end.said.find(c.line), std::string::npos) << end.said;
-    EXPECT_EQ(slurp(a), "new a\n");
     EXPECT_FALSE(std::filesystem::exists(a + "_more"));
     EXPECT_TRUE(beside(a + "_more").empty());
     remove_all(a, b);
@@ -615,7 +655,7 @@ TEST(units_commit, a_failed_commit_after_a_whole_one_says_the_earlier_files_are_
       h.no_exchange = true;
       h.at = 1;
       h.sig = with_signal ? SIGTERM : 0;
-      h.fail_at = 2;  // the first result's earlier file set aside
+      h.fail_at = kind.a_aside;  // the first result's earlier file set aside
       h.fail = EIO;
       put_earlier(a, b);
       const child_end end = console_child(
@@ -658,6 +698,7 @@ TEST(units_commit, the_interrupt_line_goes_to_the_error_stream_only_when_the_con
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(err[1], STDERR_FILENO);
       unit_catch_interrupts();
+      unit_write_line(unit_stdout, "at work");  // line by line: out before the interrupt
       ::raise(SIGINT);
       ::_exit(7);
     }
@@ -677,7 +718,7 @@ TEST(units_commit, the_interrupt_line_goes_to_the_error_stream_only_when_the_con
     const std::string line = kept_line + "\n";
     EXPECT_EQ(errors, console_gone ? line : "");
     if (!console_gone) {
-      EXPECT_EQ(said, "\n" + line);
+      EXPECT_EQ(said, "at work\n\n" + line);
     }
   }
 }
@@ -760,6 +801,10 @@ TEST(units_commit, a_set_aside_file_goes_back_only_where_its_name_is_empty) {
 // with append on an existing file, more names kept than there are places.
 TEST(units_commit, units_at_their_edges) {
   EXPECT_TRUE(unit_connected(-1));
+  EXPECT_TRUE(unit_written(77));  // not connected: nothing failed
+  // A name too long for a temporary beside it.
+  EXPECT_FALSE(unit_keep_earlier("/tmp/" + std::string(4090, 'n')));
+  EXPECT_EQ(unit_failure().reason, std::strerror(ENAMETOOLONG));
   const std::string f = scratch("edge"), folder = scratch("edge_folder");
   put(f, "earlier\n");
   ASSERT_TRUE(unit_open_staged(unit_max, f));
