@@ -537,6 +537,15 @@ TEST(units_commit, an_interrupt_after_the_results_says_what_stands) {
          return true;
        },
        0, " => Run interrupted after its results were written: the new results are in place\n"},
+      // A set committed, then names kept for a further one that fails: every
+      // one keeps its earlier file, nothing is in flight.
+      {[](const std::string& x, const std::string& y) {
+         if (!staged_set(x, y) || !unit_keep_earlier(x + "_more") || !unit_keep_earlier(y + "_more")) ::_exit(5);
+         unit_restore_earlier();
+         ::raise(SIGHUP);
+         return true;
+       },
+       0, " => Run interrupted after its results were written: the new results are in place\n"},
       // Nothing kept, nothing committed: a commit of no set puts nothing in place.
       {[](const std::string&, const std::string&) {
          if (!unit_drop_earlier()) ::_exit(6);
