@@ -558,30 +558,29 @@ def what_stands(p, work, ref, status, said, said_after):
 
 def case_ignored(p, sig):
     """A run started with sig ignored (nohup, the background of a script),
-    sent sig over and over while it works: it goes on to its end."""
+    sent sig while it writes its first result file (the stand-in ignores it
+    before the program starts and sends it then: the quick examples end
+    within milliseconds, before a signal from outside could be timed): it
+    goes on to its end."""
     ref = reference(p)
     work = prepare(p)
+    log = work + ".raised"
     try:
-        proc = subprocess.Popen(command(p), cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, start_new_session=True,
-                                preexec_fn=lambda: signal.signal(sig, signal.SIG_IGN))
-        con = Console(proc)
-        sent = 0
-        while proc.poll() is None:
-            os.killpg(proc.pid, sig)
-            sent += 1
-            time.sleep(0.02)
-        status, said = con.finish()
-        faults = [] if sent else ["the run ended before the signal"]
+        env = stand_in("disk", "fwrite 1 %d 0" % sig, log)
+        env["STAND_IN_IGNORE"] = "%d" % sig
+        status, said = run(p, work, env=env)
+        faults = [] if os.path.exists(log) else ["the run ended before the signal"]
         if status != 0:
             faults.append("exit status %d, not 0" % status)
         if "Run interrupted" in said:
             faults.append("the console says the run was interrupted")
         faults += names_hold(p, work, [ref], earlier=False)
         faults += nothing_left(work)
-        return faults, "%d signal(s) sent\n" % sent + said
+        return faults, said
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        if os.path.exists(log):
+            os.remove(log)
 
 
 def case_commit(p, fs, call):

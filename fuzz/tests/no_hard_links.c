@@ -17,7 +17,9 @@
  *                             Rth rename on: a listing after the commit)
  *   STAND_IN_LOG=PATH         "raised SIG at CALL N" is appended to PATH when
  *                             the signal is sent, so that a caller can tell
- *                             that the run came that far. */
+ *                             that the run came that far
+ *   STAND_IN_IGNORE=SIG       signal SIG is ignored before the program starts,
+ *                             as nohup or a script's background leaves it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -211,4 +213,9 @@ int fchmodat(int dir, const char* path, mode_t mode, int flags) {
     return -1;
   }
   return real(dir, path, mode, flags);
+}
+
+__attribute__((constructor)) static void ignore_at_start(void) {
+  const char* sig = getenv("STAND_IN_IGNORE");
+  if (sig != NULL && atoi(sig) > 0) signal(atoi(sig), SIG_IGN);
 }

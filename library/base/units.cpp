@@ -193,10 +193,18 @@ struct signals_held {
       written_status.store(-1);
       listing_after.store(0);
     }
+    // A signal that came meanwhile is still pending here (blocked in this
+    // thread, not yet taken by another), or another thread's handler noted
+    // it: the run ends now, as what stands says, before it goes on to
+    // anything (a settled status) that would hide it.
+    bool held_one = false;
+    sigset_t waiting;
+    if (console_run.load() != 0 && ::sigpending(&waiting) == 0)
+      for (const int sig : ending_signals)
+        if (sigismember(&waiting, sig) == 1 && sigismember(&was, sig) == 0) held_one = true;
     committing.fetch_sub(1);
-    // A signal blocked meanwhile is delivered here, its handler ends the run.
+    if (console_run.load() != 0 && (held_one || pending_signal.load() != 0)) end_interrupted();
     ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
-    if (pending_signal.load() != 0 && console_run.load() != 0) end_interrupted();
   }
   ~signals_held() { release(0); }
   signals_held(const signals_held&) = delete;
