@@ -823,6 +823,9 @@ int run_dunsil() {
   if (!err_dnsl) dnslinfo::print_info(lun_out);
   if (!err_dnsl && do_bin == 1) generate_filebin();
   if (!err_dnsl) commit_results();
+  // The map and the peaks are in place: an interrupt while the listing is
+  // finished ends the run with their status, saying the listing may end short.
+  if (!err_dnsl) unit_results_written(unreadable_refl > 0 || atoms_left_out ? 2 : 0);
   deallocating_array();
   cpu_end = static_cast<float>(std::clock()) / static_cast<float>(CLOCKS_PER_SEC);
   wall_end = dnslinfo::wall_clock();
@@ -838,6 +841,7 @@ int run_dunsil() {
   }
   const int status = err_dnsl ? 1 : unreadable_refl > 0 || atoms_left_out ? 2 : 0;
   close_files();
+  unit_run_ended(status);
   return status;
 }
 

@@ -6,7 +6,14 @@ that cannot be caught (SIGKILL) in the middle of a long run, a closed pipe
 without hard links, two runs of one job started together, a result that is a
 symbolic link, a device (/dev/zero) and a named pipe given as the input, two
 jobs writing the same result names, Ctrl-C at the closing prompt, and the run
-after a killed one.
+after a killed one. Further: SIGHUP, SIGINT and SIGQUIT the run was started
+with ignored (nohup, a script's background) and sent while it works (it goes
+on to its end); a signal at each rename and at each unlink of the commit, on
+the disk and on a file system without the exchange of two names (and one
+whose chmod answers ENOSYS), each judged by what stands at every result name
+against the status and the line; Dunsil stopped while it writes its listing
+after its commit; and leftovers beside a result whose process number a live
+sleep holds, one of them an earlier file set aside, older than the result.
 
 Each case checks every result name byte for byte (the earlier file, or the
 new one whole: as a run alone writes it, times, dates and the folder masked),
@@ -15,9 +22,10 @@ kill: once the next run has ended, which names what it removed), the exit
 status and the console's line.
 
 The file system without hard links is a FAT image mounted for the case when
-mkfs.vfat is there and this process may mount; else a stand-in loaded before
-the program (its third argument) makes link() fail and refuses to exchange
-two names, as FAT and exFAT do.
+mkfs.vfat is there and this process may mount one; else a stand-in loaded
+before the program (its third argument) makes link() fail and refuses to
+exchange two names, as FAT and exFAT do (the first line says which). The
+commit cases always use the stand-in, which also sends the signals.
 
 usage: console_end_table.py <source dir> <bin dir> <no_hard_links.so>
 """
@@ -308,13 +316,39 @@ def fat_image():
     return shutil.which("mkfs.vfat") is not None and MOUNT and not os.environ.get("END_TABLE_NO_FAT")
 
 
-def case_no_links(p):
-    """Two runs in a row where no hard link can be made: each replaces the set."""
+def fat_mounts(cache=[]):
+    """True when a FAT image can be made and mounted here (tried once)."""
+    if not cache:
+        ok = False
+        if fat_image():
+            work = tempfile.mkdtemp(prefix="end_table_fat_probe_")
+            image = work + ".img"
+            try:
+                subprocess.run(["truncate", "-s", "8M", image], check=True)
+                subprocess.run(["mkfs.vfat", image], check=True, stdout=subprocess.DEVNULL)
+                ok = subprocess.run(["mount", "-o", "loop", image, work], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL).returncode == 0
+                if ok:
+                    subprocess.run(["umount", "-l", work])
+            except (OSError, subprocess.CalledProcessError):
+                ok = False
+            finally:
+                if os.path.exists(image):
+                    os.remove(image)
+                os.rmdir(work)
+        cache.append(ok)
+    return cache[0]
+
+
+def case_no_links(p, mode="no-exchange"):
+    """Two runs in a row where no hard link can be made (and, in mode
+    no-chmod, no permission changed: chmod answers ENOSYS): each replaces the
+    set."""
     ref = reference(p)
     work = tempfile.mkdtemp(prefix="end_table_%s_nolink_" % p["name"])
     mounted, image, env = False, None, dict(os.environ)
     try:
-        if fat_image():
+        if mode == "no-exchange" and fat_mounts():
             image = work + ".img"
             subprocess.run(["truncate", "-s", "64M", image], check=True)
             subprocess.run(["mkfs.vfat", image], check=True, stdout=subprocess.DEVNULL)
@@ -322,8 +356,7 @@ def case_no_links(p):
         if not mounted:
             if not SHIM or not os.path.isfile(SHIM):
                 return ["no FAT image and no stand-in library (%s)" % SHIM], ""
-            env["LD_PRELOAD"] = SHIM
-            env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+            env = stand_in(mode)
         copy_example(p, work, quick(p))
         put_earlier(p, work)
         faults, said = [], ""
@@ -334,7 +367,7 @@ def case_no_links(p):
                 faults.append("run %d ends %d, not 0" % (k, status))
             faults += ["run %d: %s" % (k, f) for f in names_hold(p, work, [ref], earlier=False)]
         faults += nothing_left(work)
-        return faults, ("FAT image\n" if mounted else "stand-in without hard links\n") + said
+        return faults, ("FAT image\n" if mounted else "stand-in without hard links (%s)\n" % mode) + said
     finally:
         if mounted:
             subprocess.run(["umount", "-l", work])
@@ -481,6 +514,174 @@ def case_prompt(p):
         shutil.rmtree(work, ignore_errors=True)
 
 
+AFTER = " => Run interrupted after its results were written: the new results are in place"
+# The signals a person's machine sends, taken in turn by the cases that sweep.
+SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM)
+# The file systems of the commit cases: the disk (the stand-in lets the
+# exchange of two names through), one without the exchange, and one without
+# it whose chmod answers ENOSYS (a FUSE FAT mount).
+FILE_SYSTEMS = {"disk": {"STAND_IN_EXCHANGE": "1"}, "no-exchange": {},
+                "no-chmod": {"STAND_IN_CHMOD": "ENOSYS"}}
+
+
+def stand_in(fs, raise_spec=None, log=None):
+    """The environment of a run under the stand-in on file system fs, sending
+    itself a signal as raise_spec says ("CALL N SIG [R]")."""
+    env = dict(os.environ)
+    env["LD_PRELOAD"] = SHIM
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+    env.update(FILE_SYSTEMS[fs])
+    if raise_spec:
+        env["STAND_IN_RAISE"], env["STAND_IN_LOG"] = raise_spec, log
+    return env
+
+
+def what_stands(p, work, ref, status, said, said_after):
+    """A run that took a signal judged by what stands at every result name:
+    the new results whole with status 0 and no line of kept files (the line
+    that the stop came after them when said_after), or every earlier file
+    with status 1 and the kept line."""
+    if not names_hold(p, work, [ref], earlier=False):
+        faults = [] if status == 0 else ["the new results are in place, but the status is %d, not 0" % status]
+        if INTERRUPTED in said:
+            faults.append("the console says the earlier files are kept beside the new ones")
+        if said_after and AFTER not in said:
+            faults.append("no line says the run was stopped after its results were written")
+        return faults
+    if not names_hold(p, work, [], new=False):
+        faults = [] if status == 1 else ["the earlier files are kept, but the status is %d, not 1" % status]
+        if INTERRUPTED not in said:
+            faults.append("no line says the run was interrupted and the earlier files kept")
+        return faults
+    return ["neither the new set nor the earlier one: " + "; ".join(names_hold(p, work, [ref]))]
+
+
+def case_ignored(p, sig):
+    """A run started with sig ignored (nohup, the background of a script),
+    sent sig while it writes its first result file (the stand-in ignores it
+    before the program starts and sends it then: the quick examples end
+    within milliseconds, before a signal from outside could be timed): it
+    goes on to its end."""
+    ref = reference(p)
+    work = prepare(p)
+    log = work + ".raised"
+    try:
+        env = stand_in("disk", "fwrite 1 %d 0" % sig, log)
+        env["STAND_IN_IGNORE"] = "%d" % sig
+        status, said = run(p, work, env=env)
+        faults = [] if os.path.exists(log) else ["the run ended before the signal"]
+        if status != 0:
+            faults.append("exit status %d, not 0" % status)
+        if "Run interrupted" in said:
+            faults.append("the console says the run was interrupted")
+        faults += names_hold(p, work, [ref], earlier=False)
+        faults += nothing_left(work)
+        return faults, said
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        if os.path.exists(log):
+            os.remove(log)
+
+
+def case_commit(p, fs, call):
+    """A signal at each rename (or each unlink of the commit) of a run whose
+    earlier results lie beside it, on file system fs, until the run makes no
+    further such call: each judged by what stands at every name."""
+    ref = reference(p)
+    if not SHIM or not os.path.isfile(SHIM):
+        return ["no stand-in library (%s)" % SHIM], ""
+    faults, said_all = [], ""
+    for n in range(1, 60):
+        work = prepare(p)
+        log = work + ".raised"
+        try:
+            sig = SIGNALS[n % len(SIGNALS)]
+            status, said = run(p, work, env=stand_in(fs, "%s %d %d" % (call, n, sig), log))
+            raised = os.path.exists(log)
+            said_all += "--- %s %d (%s) ---\n%s" % (call, n, signal.Signals(sig).name if raised else "none", said)
+            if not raised:
+                if n == 1:
+                    faults.append("the run makes no %s" % call)
+                if status != 0:
+                    faults.append("%s %d: a run without a signal ends %d" % (call, n, status))
+                faults += ["%s %d: %s" % (call, n, f) for f in names_hold(p, work, [ref], earlier=False)]
+                break
+            faults += ["%s %d (%s): %s" % (call, n, signal.Signals(sig).name, f)
+                       for f in what_stands(p, work, ref, status, said, call == "rename") + nothing_left(work)]
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+            if os.path.exists(log):
+                os.remove(log)
+    return faults, said_all
+
+
+def case_after_commit():
+    """Dunsil stopped while it writes its listing after the map and the
+    peaks are in place: status 0, the new results, and a line that says the
+    stop came after them and that the listing may end short."""
+    p = BY_NAME["dunsil"]
+    ref = reference(p)
+    faults, said_all = [], ""
+    for fs in ("disk", "no-exchange"):
+        for n, sig in ((1, signal.SIGHUP), (3, signal.SIGINT), (6, signal.SIGTERM)):
+            work = prepare(p)
+            log = work + ".raised"
+            try:
+                status, said = run(p, work, env=stand_in(fs, "fwrite %d %d 1" % (n, sig), log))
+                said_all += "--- %s, write %d ---\n%s" % (fs, n, said)
+                row = "%s, write %d after the commit: " % (fs, n)
+                if not os.path.exists(log):
+                    faults.append(row + "the run writes no listing after its commit")
+                    continue
+                faults += [row + f for f in what_stands(p, work, ref, status, said, True) + nothing_left(work)]
+                if "the listing may end short" not in said:
+                    faults.append(row + "no line says the listing may end short")
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+                if os.path.exists(log):
+                    os.remove(log)
+    return faults, said_all
+
+
+def case_leftovers(p):
+    """Beside the first result, a temporary and an earlier file set aside
+    whose process number a live sleep holds (numbers come round again), the
+    set-aside one older than the result at its name: the temporary is
+    removed with its line, the set-aside file is named and left, and never
+    renamed over the newer file."""
+    ref = reference(p)
+    work = prepare(p)
+    sleeper = subprocess.Popen(["sleep", "300"])
+    try:
+        o = p["results"][0]
+        tmp, aside = "%s.tmp%d" % (o, sleeper.pid), "%s.keep%d" % (o, sleeper.pid)
+        for name, text in ((tmp, b"half of a stopped run\n"), (aside, b"older than the result\n")):
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(text)
+        status, said = run(p, work)
+        faults = [] if status == 0 else ["exit status %d, not 0" % status]
+        if os.path.exists(os.path.join(work, tmp)):
+            faults.append(tmp + " is left, held by a sleep")
+        elif not re.search(r"Removed \S*%s, left by a run that was stopped" % re.escape(tmp), said):
+            faults.append("no line names the removed " + tmp)
+        if not os.path.isfile(os.path.join(work, aside)):
+            faults.append(aside + " is gone")
+        elif open(os.path.join(work, aside), "rb").read() != b"older than the result\n":
+            faults.append(aside + " was changed")
+        if not re.search(r"%s by a run that was stopped \(process %d\) is left there" % (re.escape(aside),
+                                                                                         sleeper.pid), said):
+            faults.append("no line names " + aside + ", left beside the newer " + o)
+        faults += names_hold(p, work, [ref], earlier=False)
+        left = [n for n in left_beside(work) if n != aside]
+        if left:
+            faults.append("left beside the results: " + ", ".join(left))
+        return faults, said
+    finally:
+        sleeper.kill()
+        sleeper.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def cases():
     for p in PROGRAMS:
         n = p["name"]
@@ -497,11 +698,19 @@ def cases():
                 yield n, "%s %s" % (kind, f), lambda p=p, f=f, k=kind: case_input(p, f, k)
         if n in PROMPT:
             yield n, "prompt", lambda p=p: case_prompt(p)
+        for sig in ("SIGHUP", "SIGINT", "SIGQUIT"):
+            yield n, "ignored " + sig, lambda p=p, s=getattr(signal, sig): case_ignored(p, s)
+        for fs in FILE_SYSTEMS:
+            for call in ("rename", "unlink") if fs != "no-chmod" else ("rename",):
+                yield n, "%s at each %s" % (fs, call), lambda p=p, f=fs, c=call: case_commit(p, f, c)
+        yield n, "no-links no-chmod", lambda p=p: case_no_links(p, "no-chmod")
+        yield n, "leftovers of a sleep", lambda p=p: case_leftovers(p)
     yield "dunsil", "same-names", case_same_names
+    yield "dunsil", "after the commit", case_after_commit
 
 
 def main():
-    print("file system without hard links: " + ("a FAT image" if fat_image() else "the stand-in " + SHIM))
+    print("file system without hard links: " + ("a FAT image" if fat_mounts() else "the stand-in " + SHIM))
     only = os.environ.get("END_TABLE_ONLY")
     todo = [(n, k, f) for n, k, f in cases() if not only or n == only]
     for p in PROGRAMS:

@@ -27,7 +27,9 @@ A sanitizer build reserves far more address space than these limits, so
 there the address-space cases are reported skipped (the optimised build of
 `./suite test` runs them), and the 1 GB memory limit is the sanitizer's own
 (hard_rss_limit_mb). The process limit is a limit of the user: as root (whom
-the kernel spares it) each run is made by a user id of its own.
+the kernel spares it) each run is made by a user id of its own, of a copy of
+the program in a folder that user can reach (the build may lie in a folder
+only its owner can enter).
 
 usage: console_limit_table.py <source dir> <bin dir>
 """
@@ -110,6 +112,7 @@ def run(work, p, limit=None, env_extra=None):
     env = dict(os.environ)
     env.update(env_extra or {})
     preexec = None
+    program = os.path.join(BIN, p["bin"])
     if limit and limit[0] == "as":
         def preexec():
             resource.setrlimit(resource.RLIMIT_AS, (limit[1] * 1024, limit[1] * 1024))
@@ -121,6 +124,9 @@ def run(work, p, limit=None, env_extra=None):
             for root, dirs, files in os.walk(work):
                 for n in dirs + files + ["."]:
                     os.chown(os.path.join(root, n), own, own)
+            # The build may lie in a folder only its owner can enter (a home
+            # of mode 0700): the other user runs a copy in a folder of its own.
+            program = own_copy(p["bin"], own)
 
         def preexec():
             if os.geteuid() == 0:
@@ -129,9 +135,24 @@ def run(work, p, limit=None, env_extra=None):
                 os.setuid(own)
             hard = resource.getrlimit(resource.RLIMIT_NPROC)[1]
             resource.setrlimit(resource.RLIMIT_NPROC, (limit[1], hard))
-    r = subprocess.run([os.path.join(BIN, p["bin"])] + p["args"], cwd=work, stdin=subprocess.DEVNULL,
+    r = subprocess.run([program] + p["args"], cwd=work, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600, preexec_fn=preexec, env=env)
     return r.returncode, r.stdout.decode("latin-1")
+
+
+COPIES = []  # folders of the programs copied for another user, removed at the end
+
+
+def own_copy(name, user):
+    """A copy of the program name that user can reach and run."""
+    folder = tempfile.mkdtemp(prefix="limit_table_bin_")
+    COPIES.append(folder)
+    os.chmod(folder, 0o755)
+    program = os.path.join(folder, name)
+    shutil.copy(os.path.join(BIN, name), program)
+    os.chown(program, user, user)
+    os.chmod(program, 0o755)
+    return program
 
 
 def content(path, times):
@@ -417,6 +438,8 @@ def main():
             print("%-8s %-16s SKIPPED (%s)" % (name, kind, said))
             continue
         failed += tell("%-8s %-16s" % (name, kind), faults, said, "LIMIT_TABLE_VERBOSE")
+    for folder in COPIES:
+        shutil.rmtree(folder, ignore_errors=True)
     print("%d case(s) failed" % failed)
     return 1 if failed else 0
 

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ namespace {
 constexpr int interrupt_slots = 128;
 struct interrupt_slot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 ready
+  std::atomic<int> staged{0};  // 1: a staged result's temporary (a result still being written)
   char path[4096] = {};
 };
 interrupt_slot slots[interrupt_slots];
@@ -48,15 +50,22 @@ std::atomic<int> committing{0};       // result sets being renamed into place
 std::atomic<int> pending_signal{0};   // a signal that came meanwhile
 std::atomic<int> console_run{0};      // unit_catch_interrupts was called
 std::atomic<int> ended_status{-1};    // unit_run_ended: the run's settled status
+std::atomic<int> written_status{-1};  // results in place: the status an interrupt then ends with
+std::atomic<int> listing_after{0};    // unit_results_written: a listing is written after the results
+std::atomic<int> ending{0};           // a thread is ending the run
+
+// The signals that end a console run (and are held while results are put in place).
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Lines longer than this are no line of any input the suite reads.
 constexpr std::size_t longest_line = std::size_t{1} << 20;
 
-void remember(const std::string& path) {
+void remember(const std::string& path, bool staged = false) {
   if (path.size() >= sizeof(slots[0].path)) return;
   for (auto& s : slots) {
     int free_slot = 0;
     if (s.state.compare_exchange_strong(free_slot, 1)) {
+      s.staged.store(staged ? 1 : 0);
       std::memcpy(s.path, path.c_str(), path.size() + 1);
       s.state.store(2);
       return;
@@ -92,7 +101,34 @@ void remove_own_files() {
     if (s.state.load() == 2) ::unlink(s.path);
 }
 
+// True while a result of the run is still being written (a staged
+// temporary open, a result named to unit_keep_earlier not yet committed).
+bool results_in_flight() {
+  if (kept_count.load() > 0) return true;
+  for (auto& s : slots)
+    if (s.state.load() == 2 && s.staged.load() != 0) return true;
+  return false;
+}
+
+// The line goes to the console, or to the error stream when the console is
+// gone (a closed pipe or terminal).
+void say_end(const char* said, std::size_t n) {
+  const ssize_t w = ::write(STDOUT_FILENO, said, n);
+  if (w != static_cast<ssize_t>(n)) say_line(STDERR_FILENO, said + 1, n - 1);
+}
+
 [[noreturn]] void end_interrupted() {
+  // One thread ends the run; a signal taken by another meanwhile waits for it.
+  if (ending.exchange(1) != 0)
+    for (;;) ::pause();
+  // A commit or a staged open another thread is in finishes first (none
+  // begins from now on), so that no file of the run is made after the
+  // removal below.
+  for (int waited = 0; committing.load() > 0 && waited < 10000; ++waited) {
+    const timespec ms{0, 1000000};
+    ::nanosleep(&ms, nullptr);
+  }
+  const bool in_flight = results_in_flight();
   remove_own_files();
   // A run whose status is settled (its results committed) ends with it.
   const int settled = ended_status.load();
@@ -100,20 +136,81 @@ void remove_own_files() {
     say_line(STDOUT_FILENO, "\n", 1);
     ::_exit(settled);
   }
+  // The results are in place and nothing of them is still being written:
+  // the run has done its work, whatever it was writing after them.
+  const int written = written_status.load();
+  if (written >= 0 && !in_flight) {
+    static const char after[] = "\n => Run interrupted after its results were written: the new results are in place\n";
+    static const char after_listing[] =
+        "\n => Run interrupted after its results were written: the new results are in place, the listing may end "
+        "short\n";
+    if (listing_after.load() != 0)
+      say_end(after_listing, sizeof after_listing - 1);
+    else
+      say_end(after, sizeof after - 1);
+    ::_exit(written);
+  }
   static const char said[] = "\n => Run interrupted: the files of earlier runs are kept\n";
-  // A closed pipe or terminal: the line goes to the error stream instead.
-  const ssize_t n = ::write(STDOUT_FILENO, said, sizeof said - 1);
-  if (n != static_cast<ssize_t>(sizeof said - 1)) say_line(STDERR_FILENO, said + 1, sizeof said - 2);
+  say_end(said, sizeof said - 1);
   ::_exit(1);
 }
 
 extern "C" void on_interrupt(int sig) {
-  if (committing.load() > 0) {
-    pending_signal.store(sig);
-    return;
-  }
+  // Noted first: the thread committing results looks for it once it is done.
+  pending_signal.store(sig);
+  if (committing.load() > 0) return;
   end_interrupted();
 }
+
+// The ending signals held while results are put in place (and while a
+// staged temporary is made): the committing thread blocks them, and a
+// signal another thread takes meanwhile is noted by the handler. release()
+// acts on a signal held: the run then ends as what stands at the names says.
+struct signals_held {
+  sigset_t was{};
+  bool released = false;
+  signals_held() {
+    sigset_t hold;
+    sigemptyset(&hold);
+    for (const int sig : ending_signals) sigaddset(&hold, sig);
+    ::pthread_sigmask(SIG_BLOCK, &hold, &was);
+    committing.fetch_add(1);
+    // The run is being ended by another thread: nothing more is made.
+    if (ending.load() != 0) {
+      committing.fetch_sub(1);
+      for (;;) ::pause();
+    }
+  }
+  // outcome: 1 the set is in place (an interrupt from now on says so), -1 its
+  // commit failed (every earlier file back: an interrupt says they are kept),
+  // 0 no commit.
+  void release(int outcome) {
+    if (released) return;
+    released = true;
+    if (outcome > 0) {
+      int none = -1;
+      written_status.compare_exchange_strong(none, 0);
+    } else if (outcome < 0) {
+      written_status.store(-1);
+      listing_after.store(0);
+    }
+    // A signal that came meanwhile is still pending here (blocked in this
+    // thread, not yet taken by another), or another thread's handler noted
+    // it: the run ends now, as what stands says, before it goes on to
+    // anything (a settled status) that would hide it.
+    bool held_one = false;
+    sigset_t waiting;
+    if (console_run.load() != 0 && ::sigpending(&waiting) == 0)
+      for (const int sig : ending_signals)
+        if (sigismember(&waiting, sig) == 1 && sigismember(&was, sig) == 0) held_one = true;
+    committing.fetch_sub(1);
+    if (console_run.load() != 0 && (held_one || pending_signal.load() != 0)) end_interrupted();
+    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  }
+  ~signals_held() { release(0); }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+};
 
 // The folder part of a path with its "/" ("" for a bare name) and the name.
 std::string folder_of(const std::string& p) {
@@ -159,10 +256,77 @@ kept_slot* kept_of(const std::string& path) {
   return nullptr;
 }
 
-bool process_alive(long pid) {
+// The text of a small file of /proc ("" when it cannot be read).
+std::string proc_text(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536;)
+    text.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// When the process pid started, in seconds since the epoch (0 when the
+// system does not tell): its start in clock ticks after boot (field 22 of
+// /proc/PID/stat, counted after the command's closing parenthesis) and the
+// boot time of /proc/stat.
+double process_start(long pid) {
+  const std::string stat = proc_text("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  const std::string boot = proc_text("/proc/stat");
+  const auto b = boot.find("\nbtime ");
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  if (close == std::string::npos || b == std::string::npos || hz <= 0) return 0;
+  std::size_t at = close + 1;
+  for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return 0;
+  const double ticks = std::strtod(stat.c_str() + at + 1, nullptr);
+  const double booted = std::strtod(boot.c_str() + b + 7, nullptr);
+  return ticks <= 0 || booted <= 0 ? 0 : booted + ticks / static_cast<double>(hz);
+}
+
+// The folder of this program (with its "/"), "" when the system does not tell.
+std::string own_program_folder() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n <= 0 ? std::string() : folder_of(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+// False when the process pid runs a program that is none of the suite's:
+// one that has no namesake beside this program. True when it cannot be told.
+bool runs_a_suite_program(long pid) {
+  char buf[4096];
+  const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
+  static const std::string own = own_program_folder();
+  if (n <= 0 || own.empty()) return true;
+  std::string exe(buf, static_cast<std::size_t>(n));
+  const std::string deleted = " (deleted)";  // a program rebuilt while it runs
+  if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+    exe.resize(exe.size() - deleted.size());
+  if (folder_of(exe) == own) return true;
+  struct stat st {};
+  return ::stat((own + name_of(exe)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True when the file beside a result (its status st) may belong to the live
+// process pid, the run whose number its name bears. A process number comes
+// round again: the file of a run that has ended is not held by whoever holds
+// its number now. A file the process made itself was written after it
+// started (a temporary's last write; an earlier file set aside, renamed by
+// it: its status change), so one older than the process is not its own (the
+// start is known to a second, the margin); nor is one of a process that runs
+// no program of the suite (a shell, a sleep).
+bool held_by_live_run(long pid, const struct stat& st, bool set_aside) {
   if (pid <= 0) return false;
-  if (pid == static_cast<long>(::getpid())) return true;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+  const bool self = pid == static_cast<long>(::getpid());
+  if (!self && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  const struct timespec& t = set_aside ? st.st_ctim : st.st_mtim;
+  const double made = static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  const double started = process_start(pid);
+  if (started > 0 && made < started - 1.0) return false;
+  return self || runs_a_suite_program(pid);
 }
 
 // Digits at the start of s (the process number of a temporary), -1 when none.
@@ -171,6 +335,21 @@ long leading_number(const std::string& s, std::size_t& used) {
   long v = 0;
   while (used < s.size() && used < 12 && s[used] >= '0' && s[used] <= '9') v = v * 10 + (s[used++] - '0');
   return used == 0 ? -1 : v;
+}
+
+// Renames from to the name to when nothing is there; -1 with EEXIST when a file is.
+int rename_no_replace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+#endif
+  // A file system without the flag: looked at first.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
 }
 
 void say_stale(const std::string& text) {
@@ -219,13 +398,17 @@ void clear_stale(const std::string& target) {
         put_back = std::strcmp(kind, "keep") == 0;
         break;
       }
-      if (pid < 0 || process_alive(pid)) continue;
+      if (pid < 0 || held_by_live_run(pid, st, put_back)) continue;
     }
     const std::string who = pid > 0 ? " (process " + std::to_string(pid) + ")" : "";
     if (put_back) {
-      if (::rename(full.c_str(), target.c_str()) == 0)
+      // Put back only where its name is empty: a file there is newer.
+      if (rename_no_replace(full, target) == 0)
         say_stale("The earlier " + target + " set aside as " + full + " by a run that was stopped" + who +
                   " is back in its place");
+      else if (errno == EEXIST)
+        say_stale("The earlier " + target + " set aside as " + full + " by a run that was stopped" + who +
+                  " is left there: a newer " + target + " stands at its name");
     } else if (::unlink(full.c_str()) == 0) {
       say_stale("Removed " + full + ", left by a run that was stopped" + who);
     }
@@ -477,6 +660,8 @@ bool unit_open_staged(int unit, const std::string& path) {
           std::to_string(n);
   }
   unit_close(unit);
+  // Made and remembered as one step: an interrupt meanwhile finds it to remove.
+  signals_held held;
   errno = 0;
   // The temporary is the run's own: a link found there is not followed.
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -494,7 +679,7 @@ bool unit_open_staged(int unit, const std::string& path) {
   u.staged = tmp;
   u.dest = dest;
   table().files[unit] = std::move(u);
-  remember(tmp);
+  remember(tmp, true);
   return true;
 }
 
@@ -508,7 +693,9 @@ struct commit_item {
   std::string dest;   // where it goes
   std::string path;   // the name said in messages
   bool present = true;
-  int how = 0;        // 0 not placed, 1 exchanged, 2 renamed over a file, 3 renamed to a new name, 4 removed
+  int how = 0;        // 0 not placed, 1 exchanged, 2 renamed over a file set aside, 3 renamed to a new name,
+                      // 4 removed (the earlier file set aside), 5 the earlier file set aside, the new one not yet in
+  std::string aside;  // where the earlier file is kept meanwhile (how 2, 4 and 5)
 };
 
 // The folders of a set locked for the time of the commit: two runs that
@@ -544,16 +731,19 @@ bool exchange(const std::string& a, const std::string& b) {
 #endif
 }
 
-// Puts every item in place, all or none: each by one rename, so that every
-// name holds its earlier file whole or its new one whole at each instant.
+// Puts every item in place, all or none: each new file by one rename.
 // Where the file system can exchange two names, the earlier file goes to the
 // temporary's name and comes back if a later item fails; where it cannot
-// (FAT, exFAT), the items are checked first and then renamed. No hard link
-// is made. Returns 0 or the errno of the first failure (bad: its name).
+// (FAT, exFAT), the earlier file is first renamed to a name of the run's own
+// (NAME.keepPID) and renamed back if a later item fails, so that a failure
+// or a kill in the middle leaves every earlier file at its name or at that
+// one (where the next run finds it). No hard link is made. The caller holds
+// the ending signals (signals_held) for the whole of it. Returns 0 or the
+// errno of the first failure (bad: its name); after a failure every name
+// holds its earlier file again.
 int commit_items(std::vector<commit_item>& items, std::string& bad) {
   folder_locks locks(items);
   int err = 0;
-  committing.fetch_add(1);
   // Checked first: nothing is replaced when a name cannot take its file.
   for (auto& i : items) {
     if (is_folder_path(i.dest)) {
@@ -568,8 +758,10 @@ int commit_items(std::vector<commit_item>& items, std::string& bad) {
     const bool had = ::lstat(i.dest.c_str(), &st) == 0;
     if (!i.present) {
       if (!had) continue;
-      // The name loses its file: moved to the temporary's name until the set is in.
-      if (::rename(i.dest.c_str(), i.tmp.c_str()) != 0) {
+      // The name loses its file: set aside until the set is in (where the
+      // next run finds it, should this one be killed meanwhile).
+      i.aside = i.dest + ".keep" + std::to_string(::getpid());
+      if (::rename(i.dest.c_str(), i.aside.c_str()) != 0) {
         err = errno;
         bad = i.path;
         break;
@@ -578,36 +770,52 @@ int commit_items(std::vector<commit_item>& items, std::string& bad) {
       continue;
     }
     // The result replaced keeps its permission bits (one kept private stays
-    // private); a file system without them has none to keep.
-    if (had && S_ISREG(st.st_mode) && ::chmod(i.tmp.c_str(), st.st_mode & 07777) != 0 && errno != EPERM &&
-        errno != ENOTSUP) {
-      err = errno;
-      bad = i.path;
-      break;
-    }
+    // private) where the file system lets it; one that refuses them (none to
+    // keep, or a mount that answers ENOSYS) still takes the result.
+    if (had && S_ISREG(st.st_mode)) (void)::chmod(i.tmp.c_str(), st.st_mode & 07777);
     if (had && exchange(i.tmp, i.dest)) {
       i.how = 1;
-    } else if (::rename(i.tmp.c_str(), i.dest.c_str()) == 0) {
-      i.how = had ? 2 : 3;
-    } else {
+      continue;
+    }
+    if (had) {
+      i.aside = i.dest + ".keep" + std::to_string(::getpid());
+      struct stat there {};
+      if (::lstat(i.aside.c_str(), &there) == 0) {
+        err = EEXIST;
+        bad = i.aside;
+        break;
+      }
+      if (::rename(i.dest.c_str(), i.aside.c_str()) != 0) {
+        err = errno;
+        bad = i.path;
+        break;
+      }
+      i.how = 5;
+    }
+    if (::rename(i.tmp.c_str(), i.dest.c_str()) != 0) {
       err = errno;
       bad = i.path;
       break;
     }
+    i.how = had ? 2 : 3;
   }
-  const bool undo = err != 0 || pending_signal.load() != 0;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     commit_item& i = *it;
-    if (undo) {
-      if (i.how == 1) exchange(i.tmp, i.dest);
+    // Where the earlier file is now: at its name, or at the temporary's or
+    // the set-aside name.
+    const char* earlier_at = i.how == 1 ? i.tmp.c_str() : i.how >= 4 || i.how == 2 ? i.aside.c_str() : nullptr;
+    if (err != 0) {
+      bool back = false;
+      if (i.how == 1) back = exchange(i.tmp, i.dest);
+      if (i.how == 2 || i.how >= 4) back = ::rename(i.aside.c_str(), i.dest.c_str()) == 0;
       if (i.how == 3) ::rename(i.dest.c_str(), i.tmp.c_str());
-      if (i.how == 4) ::rename(i.tmp.c_str(), i.dest.c_str());
+      if (back) earlier_at = nullptr;
+      // The new file, at the temporary's name unless the earlier one is there.
+      if (earlier_at != i.tmp.c_str()) ::unlink(i.tmp.c_str());
+    } else if (earlier_at != nullptr) {
+      ::unlink(earlier_at);
     }
-    if (i.how != 2 && !(undo && i.how == 4)) ::unlink(i.tmp.c_str());
-    if (i.how == 2 && undo) ::unlink(i.tmp.c_str());
   }
-  committing.fetch_sub(1);
-  if (pending_signal.load() != 0) end_interrupted();
   return err;
 }
 
@@ -636,18 +844,21 @@ bool unit_commit_set(const std::vector<int>& units) {
     if (e == 0 && std::ferror(u.f) != 0) e = EIO;
     errno = 0;
     if (std::fclose(u.f) != 0 && e == 0) e = errno != 0 ? errno : EIO;
-    items.push_back(commit_item{u.staged, u.dest, u.path});
+    items.push_back(commit_item{u.staged, u.dest, u.path, true, 0, {}});
     if (e != 0 && err == 0) {
       err = e;
       bad = u.path;
     }
   }
-  if (err == 0) err = commit_items(items, bad);
+  signals_held held;
+  const bool written_whole = err == 0;
+  if (written_whole) err = commit_items(items, bad);
   for (const auto& i : items) {
-    if (err != 0) ::unlink(i.tmp.c_str());
+    if (!written_whole) ::unlink(i.tmp.c_str());
     forget(i.tmp);
   }
   if (err != 0) set_fault(bad, err);
+  held.release(err == 0 ? 1 : -1);
   return err == 0;
 }
 
@@ -663,8 +874,16 @@ void unit_catch_interrupts() {
   sigemptyset(&sa.sa_mask);
   // Ctrl-C, a kill, a closed terminal or ssh link, Ctrl-\ and a closed pipe
   // all end a run the same way.
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&sa.sa_mask, sig);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+  for (const int sig : ending_signals) sigaddset(&sa.sa_mask, sig);
+  for (const int sig : ending_signals) {
+    // A signal the run was started with ignored stays ignored: a run under
+    // nohup, or in the background of a script, goes on to its end.
+    struct sigaction was {};
+    if ((sig == SIGHUP || sig == SIGINT || sig == SIGQUIT) && ::sigaction(sig, nullptr, &was) == 0 &&
+        was.sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
   // A file-size limit makes the write fail (and the run say which file)
   // rather than end the process.
   ::signal(SIGXFSZ, SIG_IGN);
@@ -733,6 +952,11 @@ bool unit_run_is_console() { return console_run.load() != 0; }
 
 void unit_run_ended(int status) { ended_status.store(status < 0 ? 1 : status); }
 
+void unit_results_written(int status) {
+  listing_after.store(1);
+  written_status.store(status < 0 ? 1 : status);
+}
+
 void unit_remove_on_interrupt(const std::string& path) { remember(path); }
 
 void unit_keep_on_interrupt(const std::string& path) { forget(path); }
@@ -758,6 +982,7 @@ bool unit_keep_earlier(const std::string& path) {
   struct stat old {};
   if (::lstat(tmp.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::unlink(tmp.c_str());
   // The folder must take the run's temporary: tried now, before the run works.
+  signals_held held;
   errno = 0;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -811,9 +1036,10 @@ bool unit_drop_earlier() {
       ::unlink(k.tmp_new);
       struct stat st {};
       const bool present = ::lstat(k.tmp, &st) == 0;
-      items.push_back(commit_item{k.tmp, k.target, k.path, present});
+      items.push_back(commit_item{k.tmp, k.target, k.path, present, 0, {}});
     }
   std::string bad;
+  signals_held held;
   const int err = items.empty() ? 0 : commit_items(items, bad);
   for (auto& k : kept)
     if (k.state.load() == 2) {
@@ -822,6 +1048,7 @@ bool unit_drop_earlier() {
       kept_count.fetch_sub(1);
     }
   if (err != 0) set_fault(bad, err);
+  held.release(err != 0 ? -1 : items.empty() ? 0 : 1);
   return err == 0;
 }
 

@@ -56,13 +56,20 @@ bool unit_open_staged(int unit, const std::string& path);
 bool unit_commit(int unit);
 // The staged units of one result set, committed all or none: every one is
 // closed, and only when each was written whole are they renamed over their
-// files, one rename each, so that every name holds its earlier file whole or
-// its new one whole at each instant; when one rename fails, the files already
-// replaced get their earlier contents back (or are removed when there was
-// none). No hard link is made (FAT and exFAT have none). Two processes
-// committing into one folder do so one after the other. Every temporary is
-// removed whatever the outcome. False when a unit is not staged (the others
-// are then left as they were).
+// files, one rename each; when one rename fails, the files already replaced
+// get their earlier contents back (or are removed when there was none). Where
+// the file system can exchange two names every name holds its earlier file
+// whole or its new one whole at each instant; where it cannot (FAT, exFAT)
+// each earlier file is first renamed to NAME.keepPID and stays there until
+// the whole set is in place, so that a failure or a kill in the middle leaves
+// every earlier file at its name or at that one (the next run puts it back
+// where its name is empty). No hard link is made (FAT and exFAT have none).
+// A permission the file system refuses to copy (EPERM, ENOTSUP, ENOSYS and
+// others) does not stop the commit. Two processes committing into one folder
+// do so one after the other. Every temporary is removed whatever the outcome.
+// The commit is one step as far as interrupts go: they are held while it
+// runs and acted on after it (see unit_catch_interrupts). False when a unit
+// is not staged (the others are then left as they were).
 bool unit_commit_set(const std::vector<int>& units);
 // Why the last open, staged open or commit of this thread failed: the file
 // (for a staged unit the result's own name, or its temporary when that is
@@ -80,12 +87,24 @@ unit_fault unit_failure();
 // file named to unit_remove_on_interrupt, and writing
 //   " => Run interrupted: the files of earlier runs are kept"
 // on the console (on the error stream when the console is gone); the result
-// files of earlier runs stay as they were. A signal that comes while a result
-// set is being renamed into place puts the earlier files back before the
-// program ends. A file-size limit makes writes fail (SIGXFSZ ignored), so
-// that the run says which file could not be written. Inputs refused as no
-// regular file are said on the console.
+// files of earlier runs stay as they were. SIGHUP, SIGINT and SIGQUIT that
+// the program was started with ignored (nohup, the background of a script)
+// stay ignored. A signal that comes while a result set is put in place is
+// held (blocked in the committing thread, noted when another thread takes
+// it) and acted on once the commit is done: when the set is in place and no
+// other result is still being written, the program ends with status 0 (or
+// the one given to unit_results_written) and
+//   " => Run interrupted after its results were written: the new results are in place"
+// and when the commit failed (every earlier file back) with status 1 and the
+// line above. The same holds for a signal after the commit. A file-size limit
+// makes writes fail (SIGXFSZ ignored), so that the run says which file could
+// not be written. Inputs refused as no regular file are said on the console.
 void unit_catch_interrupts();
+// The run's results are in place and its status is status; it goes on to
+// write a listing. An interrupt from now on ends the program with status and
+// the line that it came after the results were written, adding that the
+// listing may end short.
+void unit_results_written(int status);
 // The run's status is settled (its results committed, or kept as they were):
 // an interrupt from now on (at a closing prompt) ends the program with this
 // status and without the line of an interrupted run.
@@ -107,9 +126,13 @@ void unit_remove_on_interrupt(const std::string& path);
 // starts absent. unit_drop_earlier renames the temporaries into place (a name
 // the run wrote nothing to loses its file); unit_restore_earlier or any end
 // of the process before it leaves every name as it was. Files left beside it
-// by runs whose process is gone are removed first (an earlier file an older
-// version set aside is put back). False (unit_failure tells why) when the
-// name is a folder or the folder cannot take the temporary.
+// by runs that have ended are removed first, with a line each: a file whose
+// number is held by a process that started after the file was last changed,
+// or that runs no program of this folder's (a sleep), is a leftover too. An
+// earlier file set aside as NAME.keepPID is put back where its name is empty;
+// beside a newer file at its name it is named and left. False (unit_failure
+// tells why) when the name is a folder or the folder cannot take the
+// temporary.
 bool unit_keep_earlier(const std::string& path);
 // The file to write (or read back) for path: the run's temporary of a result
 // named to unit_keep_earlier, path itself for any other.

@@ -413,10 +413,15 @@ TEST(units_open, what_a_killed_run_left_is_removed_by_the_next_and_the_names_hol
   EXPECT_EQ(slurp(kept), "earlier kept\n");
   EXPECT_TRUE(leftovers(f));
   EXPECT_TRUE(leftovers(kept));
-  // An older version's way: the earlier file set aside, the name holding half a file.
+  // An older version's way: the earlier file set aside. Where its name is
+  // empty it is put back; beside a newer file at its name (old_newer) it is
+  // named and left, never renamed over it.
   const std::string aside = old + ".keep" + std::to_string(gone_pid());
   put(aside, "earlier old\n");
-  put(old, "half of an old run\n");
+  std::remove(old.c_str());
+  const std::string old_newer = old + "_newer", aside_newer = old_newer + ".keep" + std::to_string(gone_pid());
+  put(aside_newer, "older\n");
+  put(old_newer, "newer\n");
   std::string console;
   unit_capture_stdout(&console);
   ASSERT_TRUE(unit_open_staged(41, f));
@@ -424,11 +429,18 @@ TEST(units_open, what_a_killed_run_left_is_removed_by_the_next_and_the_names_hol
   EXPECT_TRUE(unit_commit(41));
   ASSERT_TRUE(unit_keep_earlier(kept));
   ASSERT_TRUE(unit_keep_earlier(old));
+  ASSERT_TRUE(unit_keep_earlier(old_newer));
   unit_restore_earlier();
   unit_capture_stdout(nullptr);
   EXPECT_EQ(slurp(f), "new\n");
   EXPECT_EQ(slurp(kept), "earlier kept\n");
   EXPECT_EQ(slurp(old), "earlier old\n");
+  EXPECT_EQ(slurp(old_newer), "newer\n");
+  EXPECT_EQ(slurp(aside_newer), "older\n");
+  EXPECT_NE(console.find(aside_newer + " by a run that was stopped (process "), std::string::npos) << console;
+  EXPECT_NE(console.find("is left there: a newer " + old_newer + " stands at its name"), std::string::npos) << console;
+  std::remove(aside_newer.c_str());
+  std::remove(old_newer.c_str());
   EXPECT_FALSE(leftovers(f));
   EXPECT_FALSE(leftovers(kept));
   EXPECT_FALSE(leftovers(old));
