@@ -1,5 +1,7 @@
 #include "base/units.h"
 
+#include "base/run_files.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -378,8 +380,11 @@ std::string seen_as(const std::string& path) {
 std::string unit_result_name(const std::string& path) { return seen_as(path); }
 
 bool unit_input_file(const std::string& path) {
-  const char* what = not_a_file(seen_as(path));
-  return *what == '\0' || refuse_input(path, what);
+  const std::string real = seen_as(path);
+  const char* what = not_a_file(real);
+  if (*what != '\0') return refuse_input(path, what);
+  if (real == path) run_note_input(path);
+  return true;
 }
 
 bool unit_open(int unit, const std::string& path, unit_mode mode) {
@@ -389,6 +394,12 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
   if (mode == unit_mode::read) {
     const char* what = not_a_file(real);
     if (*what != '\0') return refuse_input(path, what);
+  }
+  // No result of the run over one of its inputs (a result kept by
+  // unit_keep_earlier is read and written where the run writes it).
+  if (real == path) {
+    if (mode == unit_mode::read) run_note_input(path);
+    else run_note_result(path, false);
   }
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   errno = 0;
@@ -417,6 +428,10 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
   if (rd) {
     const char* what = not_a_file(real);
     if (*what != '\0') return refuse_input(path, what);
+  }
+  if (real == path && rd != wr) {
+    if (rd) run_note_input(path);
+    else run_note_result(path, false);
   }
   struct stat probe {};
   const bool exists = ::stat(real.c_str(), &probe) == 0;
@@ -463,7 +478,10 @@ bool unit_open_staged(int unit, const std::string& path) {
     set_fault(path, EISDIR);
     return false;
   }
-  if (k == nullptr) clear_stale(dest);
+  if (k == nullptr) {
+    run_note_result(path);
+    clear_stale(dest);
+  }
   std::string tmp = k != nullptr ? std::string(k->tmp_new) : dest + ".tmp" + std::to_string(::getpid());
   // The same file staged twice at once by this process: a temporary each.
   for (int n = 2;; ++n) {
@@ -644,6 +662,7 @@ bool unit_commit_set(const std::vector<int>& units) {
   for (const auto& i : items) {
     if (err != 0) ::unlink(i.tmp.c_str());
     forget(i.tmp);
+    run_forget_result(i.path);
   }
   if (err != 0) set_fault(bad, err);
   return err == 0;
@@ -687,6 +706,7 @@ void unit_keep_on_interrupt(const std::string& path) { forget(path); }
 bool unit_keep_earlier(const std::string& path) {
   last_fault() = {};
   if (kept_of(path) != nullptr) return true;
+  run_note_result(path);
   const std::string target = resolve_link(path);
   const std::string key = key_of(path);
   const std::string tmp = target + ".tmp" + std::to_string(::getpid());
@@ -737,6 +757,7 @@ void unit_restore_earlier() {
     if (k.state.load() == 2) {
       ::unlink(k.tmp);
       ::unlink(k.tmp_new);
+      run_forget_result(k.path);
       k.state.store(0);
       kept_count.fetch_sub(1);
     }
@@ -747,6 +768,7 @@ void unit_restore_earlier(const std::string& path) {
   if (k == nullptr) return;
   ::unlink(k->tmp);
   ::unlink(k->tmp_new);
+  run_forget_result(k->path);
   k->state.store(0);
   kept_count.fetch_sub(1);
 }
@@ -765,6 +787,7 @@ bool unit_drop_earlier() {
   for (auto& k : kept)
     if (k.state.load() == 2) {
       ::unlink(k.tmp);
+      run_forget_result(k.path);
       k.state.store(0);
       kept_count.fetch_sub(1);
     }
