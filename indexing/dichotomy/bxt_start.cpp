@@ -253,6 +253,9 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
     reading_error(w, path, 0, static_cast<int>(path.size()));
     return 1;
   }
+  // The input is named before any listing is opened: no result of the run
+  // may be it (a link, another name).
+  run_note_input(path);
   // The listing and the condensed results must be writable as the run
   // starts; they are opened without being emptied, so that a run stopped on
   // its input leaves the results of an earlier run as they were.

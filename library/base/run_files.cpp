@@ -76,7 +76,7 @@ constexpr std::size_t most_kept = 4096;
 
 struct run_files {
   std::mutex guard;
-  std::vector<file_id> inputs, results;
+  std::vector<file_id> inputs, results, written;
 };
 
 run_files& files() {
@@ -104,6 +104,8 @@ void run_note_input(const std::string& path) {
   {
     auto& f = files();
     std::lock_guard<std::mutex> g(f.guard);
+    for (const file_id& w : f.written)
+      if (same(w, id)) return;  // the run's own output read back
     for (const file_id& r : f.results)
       if (same(id_of(r.name), id)) {
         clash = r.name;
@@ -127,19 +129,23 @@ void run_note_result(const std::string& path, bool remember) {
         break;
       }
     if (clash.empty() && remember && f.results.size() < most_kept) f.results.push_back(id);
+    // A listing written at once: what the run reads of it later is its own.
+    if (clash.empty() && !remember && f.written.size() < most_kept) f.written.push_back(id);
   }
   if (!clash.empty()) unit_end_run(run_files_clash_text(path, clash));
 }
 
-void run_forget_result(const std::string& path) {
-  if (path.empty()) return;
+void run_forget_result(const std::string& path, bool written) {
+  if (path.empty() || !unit_run_is_console()) return;
+  const file_id id = written ? id_of(path) : file_id{};
   auto& f = files();
   std::lock_guard<std::mutex> g(f.guard);
   for (auto it = f.results.begin(); it != f.results.end(); ++it)
     if (it->name == path) {
       f.results.erase(it);
-      return;
+      break;
     }
+  if (written && id.there && f.written.size() < most_kept) f.written.push_back(id);
 }
 
 bool unit_input_is_no_file(const std::string& path) {

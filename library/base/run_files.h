@@ -24,11 +24,13 @@ void run_note_input(const std::string& path);
 // A result the run is about to write (path as the run names it). In a console
 // run, when it is the same file as an input read so far, the run ends at once
 // as run_note_input's does. remember: keep it for the inputs opened later
-// (false for a listing the run opens once and writes at once).
+// (false for a listing the run writes at once: it is the run's own from then
+// on, and reading it back is no input).
 void run_note_result(const std::string& path, bool remember = true);
-// The result is in place (committed) or given up: inputs read from now on
-// may be it (a run that reads back what it wrote).
-void run_forget_result(const std::string& path);
+// The result is in place (written: committed) or given up: inputs read from
+// now on may be it. A file the run has written is no input of it when the
+// run reads it back (to list or export it) and writes it again.
+void run_forget_result(const std::string& path, bool written);
 // True when the two paths name one file (or one name once resolved), without
 // ending anything: for a program that says it in its own words (a window's
 // box). Any two paths, console run or not.

@@ -662,7 +662,7 @@ bool unit_commit_set(const std::vector<int>& units) {
   for (const auto& i : items) {
     if (err != 0) ::unlink(i.tmp.c_str());
     forget(i.tmp);
-    run_forget_result(i.path);
+    run_forget_result(i.path, err == 0);
   }
   if (err != 0) set_fault(bad, err);
   return err == 0;
@@ -757,7 +757,7 @@ void unit_restore_earlier() {
     if (k.state.load() == 2) {
       ::unlink(k.tmp);
       ::unlink(k.tmp_new);
-      run_forget_result(k.path);
+      run_forget_result(k.path, false);
       k.state.store(0);
       kept_count.fetch_sub(1);
     }
@@ -768,7 +768,7 @@ void unit_restore_earlier(const std::string& path) {
   if (k == nullptr) return;
   ::unlink(k->tmp);
   ::unlink(k->tmp_new);
-  run_forget_result(k->path);
+  run_forget_result(k->path, false);
   k->state.store(0);
   kept_count.fetch_sub(1);
 }
@@ -787,7 +787,7 @@ bool unit_drop_earlier() {
   for (auto& k : kept)
     if (k.state.load() == 2) {
       ::unlink(k.tmp);
-      run_forget_result(k.path);
+      run_forget_result(k.path, err == 0);
       k.state.store(0);
       kept_count.fetch_sub(1);
     }

@@ -152,15 +152,24 @@ TEST(run_files, a_result_that_is_an_input_ends_the_run_before_it_is_written) {
   }
 }
 
-TEST(run_files, results_that_are_other_files_or_read_back_go_through) {
+TEST(run_files, results_that_are_other_files_or_the_runs_own_read_back_go_through) {
   folder f;
   const std::string input = f.at("in.dat");
-  // A result of the same folder but another file; then a result committed
-  // and read back by the run (its own output is no input of it).
+  // A result of the same folder but another file; then a result committed,
+  // read back by the run and written again, as a listing is exported and
+  // then completed (the run's own output is no input of it).
   const auto [status, said] = console_child([&] {
     read_it(input);
     stage_and_commit(f.at("out.int"));
     read_it(f.at("out.int"));
+    ASSERT_TRUE(read_text_lines(f.at("out.int")).has_value());
+    stage_and_commit(f.at("out.int"));
+    for (int pass = 0; pass < 2; ++pass) {  // a listing written, read back, written again
+      ASSERT_TRUE(unit_open_file(22, f.at("out.lst"), unit_status::replace, unit_action::write));
+      unit_write(22, "listing\n");
+      unit_close(22);
+      read_it(f.at("out.lst"));
+    }
     ASSERT_TRUE(unit_keep_earlier(f.at("out.pks")));
     put(unit_result_name(f.at("out.pks")), "peaks\n");
     read_it(f.at("out.pks"));  // the run's own temporary
