@@ -353,7 +353,12 @@ bool set_loop(const std::string& job, set_result& out) {
         console(free_fmt(" ITER=", iter, " R[%]=", r, " NAT=", posi.NAT));
         // Only a set that gave coefficients can be a solution.
         const bool below = ne > 0 && r < mainp.RVMIN;
-        if (mainp.IRVOUT == 1 && below && !output(job)) return false;
+        if (mainp.IRVOUT == 1 && below) {
+          // A given model below RVMIN at its first iteration, which makes no
+          // map: the map of its phases is made for the output.
+          if (fourier_mode && iter == 1 && !fft3d(job)) return false;
+          if (!output(job)) return false;
+        }
         std::remove(fou_file.c_str());
         if (mainp.IRVOUT == 1 && below) break;
       }
