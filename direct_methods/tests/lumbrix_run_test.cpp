@@ -4,6 +4,10 @@
 // (its map made for the output, though its first iteration needs none), and a
 // person's own files beside the results, which no run touches.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <iterator>
 
 #include <filesystem>
 #include <fstream>
@@ -128,6 +132,12 @@ TEST(LumbrixWholeRun, TheMapLeftIsThatOfTheLastIteration) {
     EXPECT_EQ(r.status, 0) << r.console;
     const auto sets = iteration_r(r.console);
     ASSERT_FALSE(sets.empty()) << r.console;
+    // Each set's phase refinement is shown as its header and its row.
+    const std::regex set_row("      NSET      CC       SEED   NCYCLE NEG-D CENDEV\n +\\d+ +[-0-9.]+ +[0-9.]+");
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(
+                  std::sregex_iterator(r.console.begin(), r.console.end(), set_row), std::sregex_iterator())),
+              sets.size())
+        << r.console;
     for (const auto& set : sets) EXPECT_LE(set.size(), static_cast<std::size_t>(niter));
     EXPECT_EQ(sets[0].size(), static_cast<std::size_t>(niter)) << r.console;  // the first set is no solution
     maps[niter] = read("P21C.MAP");
@@ -167,6 +177,50 @@ TEST(LumbrixWholeRun, AModelBelowRvminWithIrvoutIsTheSolutionAtItsFirstIteration
     EXPECT_NEAR(y, wy, 1e-4) << a;
     EXPECT_NEAR(z, wz, 1e-4) << a;
   }
+}
+
+// The listing's head carries the day the run started.
+TEST(LumbrixWholeRun, TheListingIsDatedWithTheDayOfTheRun) {
+  in_temp_dir d("dated");
+  const auto day = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm now{};
+    localtime_r(&t, &now);
+    return std::to_string(now.tm_mday) + "-" + std::to_string(now.tm_mon + 1) + "-" + std::to_string(now.tm_year + 1900);
+  };
+  const std::string before = day();
+  const run_output r = run_job(control("&CONTROL NITER=1 /", false));
+  const std::string after = day();
+  EXPECT_EQ(r.status, 0) << r.console;
+  std::smatch m;
+  const std::string listing = read("P21C.LPT");
+  ASSERT_TRUE(std::regex_search(listing, m, std::regex(R"(date is\s*(\d+)-\s*(\d+)-\s*(\d+) at)"))) << listing;
+  const std::string said = std::to_string(std::stoi(m[1])) + "-" + std::to_string(std::stoi(m[2])) + "-" + m[3].str();
+  EXPECT_TRUE(said == before || said == after) << said << " (today " << before << ")";
+}
+
+// The lock of a run that was stopped names its process when it is taken over;
+// a lock held by a live run is named with the holder's process.
+TEST(LumbrixWholeRun, TheProcessOfALockIsNamed) {
+  in_temp_dir d("lock_named");
+  write("LUMBRIX.LCK", "99999999\n");
+  write("E.TMP", "of the stopped run");
+  const run_output stale = run_job(control("&CONTROL NITER=1 /", false));
+  EXPECT_EQ(stale.status, 0) << stale.console;
+  EXPECT_NE(stale.console.find(" => LUMBRIX.LCK was left by a run that was stopped (process 99999999): taken over"),
+            std::string::npos)
+      << stale.console;
+  EXPECT_NE(stale.console.find(" => Removed E.TMP, left by that run"), std::string::npos) << stale.console;
+  EXPECT_FALSE(fs::exists("LUMBRIX.LCK"));
+  lumbrix::directory_lock held = lumbrix::lock_directory();
+  ASSERT_TRUE(held.held());
+  const run_output refused = run_job(control("&CONTROL NITER=1 /", false));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.console.find("(LUMBRIX.LCK is locked by process " + std::to_string(::getpid()) +
+                                 "); nothing was changed"),
+            std::string::npos)
+      << refused.console;
+  lumbrix::unlock_directory(held);
 }
 
 TEST(LumbrixWholeRun, APersonsOwnFilesBesideTheResultsAreLeftAsTheyAre) {
