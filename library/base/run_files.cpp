@@ -111,7 +111,9 @@ void run_note_input(const std::string& path) {
         clash = r.name;
         break;
       }
-    if (clash.empty() && f.inputs.size() < most_kept) f.inputs.push_back(id);
+    bool known = false;  // an input read again (a rewind by a new open)
+    for (const file_id& i : f.inputs) known = known || same(i, id);
+    if (clash.empty() && !known && f.inputs.size() < most_kept) f.inputs.push_back(id);
   }
   if (!clash.empty()) unit_end_run(run_files_clash_text(clash, path));
 }
