@@ -179,6 +179,24 @@ TEST(LumbrixWholeRun, AModelBelowRvminWithIrvoutIsTheSolutionAtItsFirstIteration
   }
 }
 
+// What a solving run shows: the banner on the console, the sets it went
+// through (NSET = 0 is the default count, not none), and in the listing the
+// distances and angles of the peaks found (IDIST = 1).
+TEST(LumbrixWholeRun, ASolvingRunShowsItsBannerSetsAndPeakDistances) {
+  in_temp_dir d("solving");
+  const run_output r = run_job(control("&CONTROL NSET=0, IDIST=1 /", false));
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.console.rfind("  " + std::string(53, '=') + "\n  LUMBRIX:CRYSTAL STRUCTURE SOLUTION WITH S-FFT FROM XRD", 0),
+            0u)
+      << r.console.substr(0, 200);
+  EXPECT_NE(r.console.find(" SET NUMBER =  1"), std::string::npos) << r.console;
+  EXPECT_TRUE(fs::exists("P21C.PKS"));
+  const std::string listing = read("P21C.LPT");
+  const auto at = listing.find(" DISTANCES (AND ANGLES):");
+  ASSERT_NE(at, std::string::npos) << listing;
+  EXPECT_NE(listing.find(" CODE  DISTANCE", at), std::string::npos);
+}
+
 // The listing's head carries the day the run started.
 TEST(LumbrixWholeRun, TheListingIsDatedWithTheDayOfTheRun) {
   in_temp_dir d("dated");
