@@ -97,11 +97,12 @@ std::vector<std::vector<double>> iteration_r(const std::string& console) {
 
 TEST(LumbrixWholeRun, AGivenModelIsRecycledThroughEveryIteration) {
   in_temp_dir d("recycle_model");
-  // RVMIN = 1 with IRVOUT = 0: no early end, no solution, every iteration run.
+  // RVMIN = 1 with IRVOUT = 0: no early end, no solution, every iteration
+  // run. A given model is recycled whatever CCTLV asks of random sets.
   for (const int niter : {2, 4}) {
     SCOPED_TRACE("NITER=" + std::to_string(niter));
-    const run_output r =
-        run_job(control("&CONTROL IFOU=1, NITER=" + std::to_string(niter) + ", IRVOUT=0, RVMIN=1 /", true));
+    const run_output r = run_job(
+        control("&CONTROL IFOU=1, NITER=" + std::to_string(niter) + ", IRVOUT=0, RVMIN=1, CCTLV=0.9 /", true));
     EXPECT_EQ(r.status, 0) << r.console;
     // One set, from the model: no phase refinement of random sets.
     EXPECT_EQ(r.console.find("SET NUMBER"), std::string::npos) << r.console;
@@ -186,9 +187,12 @@ TEST(LumbrixWholeRun, ASolvingRunShowsItsBannerSetsAndPeakDistances) {
   in_temp_dir d("solving");
   const run_output r = run_job(control("&CONTROL NSET=0, IDIST=1 /", false));
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_EQ(r.console.rfind("  " + std::string(53, '=') + "\n  LUMBRIX:CRYSTAL STRUCTURE SOLUTION WITH S-FFT FROM XRD", 0),
+  const std::string rule = "  " + std::string(53, '=') + "\n";
+  EXPECT_EQ(r.console.rfind(rule + "  LUMBRIX:CRYSTAL STRUCTURE SOLUTION WITH S-FFT FROM XRD \n" +
+                                "    direct methods with the origin-free modulus sum function\n" + rule,
+                            0),
             0u)
-      << r.console.substr(0, 200);
+      << r.console.substr(0, 300);
   EXPECT_NE(r.console.find(" SET NUMBER =  1"), std::string::npos) << r.console;
   EXPECT_TRUE(fs::exists("P21C.PKS"));
   const std::string listing = read("P21C.LPT");
