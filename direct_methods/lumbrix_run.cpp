@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/fortran_format.h"
+#include "base/run_files.h"
 #include "base/memory_guard.h"
 #include "base/paths.h"
 #include "base/units.h"
@@ -352,7 +353,12 @@ bool set_loop(const std::string& job, set_result& out) {
         console(free_fmt(" ITER=", iter, " R[%]=", r, " NAT=", posi.NAT));
         // Only a set that gave coefficients can be a solution.
         const bool below = ne > 0 && r < mainp.RVMIN;
-        if (mainp.IRVOUT == 1 && below && !output(job)) return false;
+        if (mainp.IRVOUT == 1 && below) {
+          // A given model below RVMIN at its first iteration, which makes no
+          // map: the map of its phases is made for the output.
+          if (fourier_mode && iter == 1 && !fft3d(job)) return false;
+          if (!output(job)) return false;
+        }
         std::remove(fou_file.c_str());
         if (mainp.IRVOUT == 1 && below) break;
       }
@@ -431,6 +437,7 @@ int run_locked(const std::string& job, const std::tm& start, bool& solved) {
   lpt_unit = 0;
   const std::string cdr_path = job_file(job, ".CDR");
   if (!file_exists(cdr_path)) {
+    if (unit_input_is_no_file(cdr_path)) return 1;  // said for what it is
     set_error(lumbrix_error, lumbrix_error_message, "The control file ", job, ".CDR does not exist");
     return refuse();
   }
@@ -438,9 +445,17 @@ int run_locked(const std::string& job, const std::tm& start, bool& solved) {
   const char* data_ext = powd.IPOW == 1 ? ".POW" : ".HKL";
   const std::string data_path = job_file(job, data_ext);
   if (!file_exists(data_path)) {
+    if (unit_input_is_no_file(data_path)) return 1;
     set_error(lumbrix_error, lumbrix_error_message, "The data file ", job, data_ext, " does not exist");
     return refuse();
   }
+  // No result over an input (a result name that is a link to, or another
+  // name of, the control or the data file): checked before the listing
+  // and the work files are touched (the model is read from the control file).
+  run_note_input(cdr_path);
+  run_note_input(data_path);
+  run_note_result(job + ".LPT", false);
+  for (const char* ext : result_ext) run_note_result(job + ext, false);
 
   neteja(1, job);
   reset_records();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/fortran_format.h"
+#include "base/run_files.h"
 #include "base/fortran_read.h"
 #include "base/units.h"
 #include "irreps/karep_proc.h"
@@ -364,6 +365,7 @@ int run_irvanta(std::string_view argument) {
   } else {
     input = code + ".smb";
   }
+  if (unit_input_is_no_file(input)) return 1;
   if (!fs::exists(input)) {
     console("  => Error opening the input file of code: " + code);
     console("  => The input file " + input + " does not exist");
@@ -384,6 +386,9 @@ int run_irvanta(std::string_view argument) {
   unit_close(in_unit);
 
   const std::string listing = code + ".ivrs", block = code + ".zqp";
+  // Neither result may be the input (a link, another name): checked before
+  // the listing is written.
+  run_note_result(block, false);
   if (!unit_open(lun, listing, unit_mode::write)) {
     console(" => The listing file " + listing + " cannot be created: " + unit_failure().reason);
     return 1;

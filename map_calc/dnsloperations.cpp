@@ -9,6 +9,7 @@
 #include <span>
 
 #include "base/fortran_format.h"
+#include "base/run_files.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "chemistry/scattering_chemical_tables.h"
@@ -673,11 +674,41 @@ void getinfo_command() {
   derive_names(control, listing);
 }
 
+// Every file the job reads and writes, checked before the listing is opened:
+// a result (the listing, the peaks, the binary map) that is the same file as
+// an input (the control file, its map data and atom files) ends the run with
+// both named, nothing written (a console run; see run_files.h).
+void check_named_files(const std::string& inp) {
+  if (!unit_run_is_console()) return;
+  const auto lines = read_text_lines(normal_path(inp));
+  if (!lines) return;
+  std::string fou(file_fou.trimmed()), bin(file_bin.trimmed());
+  std::vector<std::string> atoms_files;
+  for (const std::string& raw : *lines) {
+    std::string line = std::string(trim_both(cut80(raw)));
+    if (line.empty() || line[0] == '!') continue;
+    lcase(line);
+    if (key4(line) != "file") continue;
+    std::string rest, args;
+    first_word(line, &rest);
+    const std::string sub = key4(first_word(rest, &args));
+    const std::string name = first_word(args).substr(0, 150);
+    if (sub == "fou " && !name.empty()) fou = name;
+    if (sub == "atom" && !name.empty()) atoms_files.push_back(name);
+    if (sub == "bin " && !name.empty()) bin = has_dot_in_name(name) ? name : name + ".bin";
+  }
+  for (const std::string& f : atoms_files)
+    if (file_exists(f)) run_note_input(normal_path(f));
+  if (file_exists(fou)) run_note_input(normal_path(fou));
+  for (const std::string& r : {std::string(file_out.trimmed()), std::string(file_pks.trimmed()), bin})
+    run_note_result(normal_path(r), false);
+}
+
 void open_files() {
   err_dnsl = false;
   const std::string inp(file_inp.trimmed());
   if (!file_exists(inp)) {
-    error_message("Input Control File does not exist: " + inp);
+    if (!unit_input_is_no_file(normal_path(inp))) error_message("Input Control File does not exist: " + inp);
     err_dnsl = true;
     return;
   }
@@ -686,6 +717,7 @@ void open_files() {
     err_dnsl = true;
     return;
   }
+  check_named_files(inp);
   if (!unit_open_file(lun_out, normal_path(file_out.trimmed()), unit_status::replace, unit_action::write)) {
     error_message("Opening the Output File " + std::string(file_out.trimmed()) + ": " + unit_failure().reason);
     err_dnsl = true;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/fortran_format.h"
+#include "base/run_files.h"
 #include "kit/draw/hardcopy.h"
 #include "kit/gui/front_end.h"
 #include "kit/os/os.h"
@@ -170,6 +171,17 @@ void run(sorvanex_state& s) {
     info_message("The input file passed to Sorvane program was empty!");
     return;
   }
+  // No result of the run may be written over the reflection file it reads
+  // (INPFIL named as a result, or a result name that is a link to it): the
+  // box names both, and Sorvane is not started.
+  const std::string input = trimmed(s.job.reflection_file.str());
+  for (const char* ext : {".out", ".int", ".rej"})
+    if (run_same_file(code + ext, input)) {
+      error_message("The result " + code + ext + " of the job " + code + " is the same file as its reflection file " +
+                    input + " (INPFIL): Sorvane is not run, and " + input +
+                    " is kept as it is. Give the results another code or the reflection file another name.");
+      return;
+    }
   const fe::file_mark before = fe::mark_file(code + ".out");
   const fe::run_result r = fe::run_console_program(run_request_of(code));
   if (fe::written_by_run(before, r, "sorvane", window_title)) view_file_with_editor(code + ".out");

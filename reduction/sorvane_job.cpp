@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/fortran_format.h"
+#include "base/run_files.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "base/units.h"
@@ -138,7 +139,7 @@ bool read_control_file(sorvane_job& job, line_reader& in) {
 bool load_control_file(sorvane_job& job, const std::string& file_name) {
   auto lines = read_text_lines(normal_path(file_name));
   if (!lines) {
-    console(" => File: " + file_name + " not found!\n");
+    if (!unit_input_is_no_file(normal_path(file_name))) console(" => File: " + file_name + " not found!\n");
     return false;
   }
   line_reader in{std::move(*lines), 0, file_name};

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/fortran_format.h"
+#include "base/run_files.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
 #include "base/units.h"
@@ -103,7 +104,7 @@ int sorvane_run(const std::string& argument) {
     const std::string name = word + ".red";
     auto lines = read_text_lines(normal_path(name));
     if (!lines) {
-      console(" => File: " + name + " not found!\n");
+      if (!unit_input_is_no_file(normal_path(name))) console(" => File: " + name + " not found!\n");
       return stop();
     }
     // Bytes that no text holds: a binary file given as the control file.
@@ -172,7 +173,7 @@ int sorvane_run(const std::string& argument) {
   }
   auto refl_lines = read_text_lines(normal_path(input));
   if (!refl_lines) {
-    console(" => File: " + input + " not found!\n");
+    if (!unit_input_is_no_file(normal_path(input))) console(" => File: " + input + " not found!\n");
     return stop();
   }
   // Step 6.

@@ -16,6 +16,7 @@
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
+#include "base/run_files.h"
 #include "base/units.h"
 #include "text/command_line.h"
 #include "text/string_utilities.h"
@@ -415,7 +416,8 @@ bool load_data() {
   const std::string name(input_file.trimmed());
   in_unit = unit_find_free(10);
   if (in_unit < 0 || !unit_open(in_unit, normal_path(name), unit_mode::read)) {
-    console(" => Error opening the input file: " + name + "\n");
+    // A folder, a pipe or a device is said for what it is, in one line.
+    if (!unit_input_is_no_file(normal_path(name))) console(" => Error opening the input file: " + name + "\n");
     in_unit = -1;
     return false;
   }

@@ -11,6 +11,7 @@
 #include "base/fortran_format.h"
 #include "base/parallel_runner.h"
 #include "base/paths.h"
+#include "base/run_files.h"
 #include "base/units.h"
 #include "kit/os/os.h"
 #include "superstructure/muldex.h"
@@ -144,6 +145,11 @@ int muldex_program(muldex_io& io, std::string_view argument) {
   if (input_file.empty() || !file_exists(normal_path(input_file)) ||
       std::filesystem::is_directory(normal_path(input_file), ec) ||
       !unit_open(in_unit, normal_path(input_file), unit_mode::read)) {
+    // A folder, a pipe or a device: a console run says what it is in one
+    // line, never that the file was not found.
+    if (unit_run_is_console() && unit_input_is_no_file(normal_path(input_file)))
+      return refuse("The input " + input_file + " is not read: it is " +
+                    describe_non_regular_file(normal_path(input_file)) + ", not a file");
     mess(" => Warning! ... File not found! ");
     if (input_file.empty()) return 0;  // the chooser cancelled
     return refuse("The file " + input_file + " cannot be opened (missing, a folder or unreadable)");

@@ -8,6 +8,7 @@
 #include "base/memory_guard.h"
 #include "base/parallel_runner.h"  // clear_run_stop: a stop asked for ends one run
 #include "base/paths.h"
+#include "base/run_files.h"
 #include "base/units.h"
 #include "indexing/dichotomy/bextral_subs.h"
 #include "kit/gui/gui.h"
@@ -247,9 +248,14 @@ int bextral_program(bextral_front& f, const std::vector<std::string>& args) {
   f.base_length = static_cast<int>(dir.size() + base.size());
 
   if (!file_exists(path)) {
+    // A folder, a pipe or a device: a console run says what it is, in one line.
+    if (unit_run_is_console() && unit_input_is_no_file(path)) return 1;
     reading_error(w, path, 0, static_cast<int>(path.size()));
     return 1;
   }
+  // The input is named before any listing is opened: no result of the run
+  // may be it (a link, another name).
+  run_note_input(path);
   // The listing and the condensed results must be writable as the run
   // starts; they are opened without being emptied, so that a run stopped on
   // its input leaves the results of an earlier run as they were.

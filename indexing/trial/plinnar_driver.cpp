@@ -12,6 +12,7 @@
 #include "base/fortran_format.h"
 #include "base/parallel_runner.h"
 #include "base/paths.h"
+#include "base/run_files.h"
 #include "base/units.h"
 #include "indexing/trial/plinnar_input.h"
 #include "indexing/trial/plinnar_search.h"
@@ -252,9 +253,15 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
     if (regular) f.open(names.input_path, std::ios::binary);
     std::error_code ec;
     if (!regular || !f || std::filesystem::is_directory(names.input_path, ec)) {
-      const std::string text = "ERROR OPENING Plinnar INPUT FILE: " + names.input_path;
+      // A folder, a pipe or a device is said for what it is (in a console
+      // run in the one line of the units).
+      const std::string what = describe_non_regular_file(names.input_path);
+      const bool said = !what.empty() && unit_run_is_console() && unit_input_is_no_file(names.input_path);
+      const std::string text = what.empty() ? "ERROR OPENING Plinnar INPUT FILE: " + names.input_path
+                                            : "The input " + names.input_path + " is not read: it is " + what +
+                                                  ", not a file";
       io.boxes.push_back(text);
-      if (front.box) front.box(text, "Plinnar");
+      if (front.box && !said) front.box(text, "Plinnar");
       stop_box(front, run, true);
       return plinnar_end::abnormal;
     }

@@ -10,6 +10,7 @@
 
 #include "base/parallel_runner.h"
 #include "base/paths.h"
+#include "base/run_files.h"
 #include "base/units.h"
 #include "indexing/zones/seraphy.h"
 
@@ -118,15 +119,28 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     std::error_code cwd_ec;
     const fs::path folder = dir.empty() ? fs::current_path(cwd_ec) : fs::path(dir);
     std::string shown = input.empty() ? (folder / "SERAPHY_INP.DAT").string() : input;
+    // Something that is there but no file (a folder of its name, a pipe, a
+    // device) is said for what it is, never as a file that may not exist.
+    std::string no_file = !input.empty() && !describe_non_regular_file(input).empty() ? input : std::string();
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? "." : dir, ec), end; input.empty() && !ec && it != end;
          it.increment(ec)) {
       std::string n = it->path().filename().string();
       for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (n == "seraphy_inp.dat" && it->is_directory(ec)) {
-        shown = it->path().string() + " IS A FOLDER";
+      if (n == "seraphy_inp.dat" && !it->is_regular_file(ec)) {
+        no_file = it->path().string();
         break;
       }
+    }
+    if (!no_file.empty()) {
+      if (unit_run_is_console())
+        unit_input_is_no_file(no_file);
+      else
+        mess(st, " => The input " + no_file + " is not read: it is " + describe_non_regular_file(no_file) +
+                     ", not a file");
+      mess(st, " PROGRAM STOPS");
+      wait(st);
+      return 1;
     }
     mess(st, " ERROR. DOES THIS FILE EXIST ?? ");
     mess(st, " " + shown);
@@ -158,6 +172,8 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     wait(st);
     return 1;
   }
+  // The listings are opened by their own means: neither may be the input.
+  for (const char* listing : {"SERAPHY_DOC.LST", "SERAPHY_OUT.LST"}) run_note_result((d / listing).string(), false);
   files.doc = std::fopen((d / "SERAPHY_DOC.LST").string().c_str(), "wb");
   files.out = std::fopen((d / "SERAPHY_OUT.LST").string().c_str(), "wb");
   st.evaln.eval_range = 4;

@@ -1,6 +1,8 @@
 #include "base/units.h"
 #include "base/long_lines.h"
 
+#include "base/run_files.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -563,8 +565,11 @@ std::string seen_as(const std::string& path) {
 std::string unit_result_name(const std::string& path) { return seen_as(path); }
 
 bool unit_input_file(const std::string& path) {
-  const char* what = not_a_file(seen_as(path));
-  return *what == '\0' || refuse_input(path, what);
+  const std::string real = seen_as(path);
+  const char* what = not_a_file(real);
+  if (*what != '\0') return refuse_input(path, what);
+  if (real == path) run_note_input(path);
+  return true;
 }
 
 bool unit_open(int unit, const std::string& path, unit_mode mode) {
@@ -574,6 +579,12 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
   if (mode == unit_mode::read) {
     const char* what = not_a_file(real);
     if (*what != '\0') return refuse_input(path, what);
+  }
+  // No result of the run over one of its inputs (a result kept by
+  // unit_keep_earlier is read and written where the run writes it).
+  if (real == path) {
+    if (mode == unit_mode::read) run_note_input(path);
+    else run_note_result(path, false);
   }
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   errno = 0;
@@ -602,6 +613,10 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
   if (rd) {
     const char* what = not_a_file(real);
     if (*what != '\0') return refuse_input(path, what);
+  }
+  if (real == path && rd != wr) {
+    if (rd) run_note_input(path);
+    else run_note_result(path, false);
   }
   struct stat probe {};
   const bool exists = ::stat(real.c_str(), &probe) == 0;
@@ -648,7 +663,10 @@ bool unit_open_staged(int unit, const std::string& path) {
     set_fault(path, EISDIR);
     return false;
   }
-  if (k == nullptr) clear_stale(dest);
+  if (k == nullptr) {
+    run_note_result(path);
+    clear_stale(dest);
+  }
   std::string tmp = k != nullptr ? std::string(k->tmp_new) : dest + ".tmp" + std::to_string(::getpid());
   // The same file staged twice at once by this process: a temporary each.
   for (int n = 2;; ++n) {
@@ -856,6 +874,7 @@ bool unit_commit_set(const std::vector<int>& units) {
   for (const auto& i : items) {
     if (!written_whole) ::unlink(i.tmp.c_str());
     forget(i.tmp);
+    run_forget_result(i.path, err == 0);
   }
   if (err != 0) set_fault(bad, err);
   held.release(err == 0 ? 1 : -1);
@@ -964,6 +983,7 @@ void unit_keep_on_interrupt(const std::string& path) { forget(path); }
 bool unit_keep_earlier(const std::string& path) {
   last_fault() = {};
   if (kept_of(path) != nullptr) return true;
+  run_note_result(path);
   const std::string target = resolve_link(path);
   const std::string key = key_of(path);
   const std::string tmp = target + ".tmp" + std::to_string(::getpid());
@@ -1015,6 +1035,7 @@ void unit_restore_earlier() {
     if (k.state.load() == 2) {
       ::unlink(k.tmp);
       ::unlink(k.tmp_new);
+      run_forget_result(k.path, false);
       k.state.store(0);
       kept_count.fetch_sub(1);
     }
@@ -1025,6 +1046,7 @@ void unit_restore_earlier(const std::string& path) {
   if (k == nullptr) return;
   ::unlink(k->tmp);
   ::unlink(k->tmp_new);
+  run_forget_result(k->path, false);
   k->state.store(0);
   kept_count.fetch_sub(1);
 }
@@ -1044,6 +1066,7 @@ bool unit_drop_earlier() {
   for (auto& k : kept)
     if (k.state.load() == 2) {
       ::unlink(k.tmp);
+      run_forget_result(k.path, err == 0);
       k.state.store(0);
       kept_count.fetch_sub(1);
     }

@@ -789,6 +789,49 @@ TEST_F(sorvanex_process, the_real_sorvane_reduces_the_example) {
   EXPECT_TRUE(fs::exists(dir / "p21n.rej"));
 }
 
+// A job whose reflection file is one of its own results (INPFIL named as the
+// .int, or a result name that is a link to the measured file): Run says so in
+// a box naming both, Sorvane is not started, the measured file is as it was
+// and no listing is shown.
+TEST_F(sorvanex_process, run_on_a_job_whose_reflection_file_is_a_result_says_so_and_writes_nothing) {
+  kit::os::set_env("PATH", std::string(SORVANE_BIN_DIR) + ":" + old_path);
+  struct row {
+    const char* folder;
+    const char* inpfil;  // the reflection file the job names
+    const char* link;    // a result name made a link to it (nullptr: none)
+    const char* result;  // the result the box names
+  };
+  const row rows[] = {
+      {"named", "p21n.int", nullptr, "p21n.int"},
+      {"linked", "p21n.hkl", "p21n.rej", "p21n.rej"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.folder);
+    const fs::path job = dir / r.folder;
+    copy_example(job);
+    std::string red = slurp(job / "p21n.red");
+    red.replace(red.find("INPFIL p21n.hkl"), 15, std::string("INPFIL ") + r.inpfil);
+    write(std::string(r.folder) + "/p21n.red", red);
+    if (std::string(r.inpfil) != "p21n.hkl") fs::rename(job / "p21n.hkl", job / r.inpfil);
+    if (r.link != nullptr) fs::create_symlink(r.inpfil, job / r.link);
+    const std::string measured = slurp(job / r.inpfil);
+    const std::string box = std::string("The result ") + r.result + " of the job p21n is the same file as its " +
+                            "reflection file " + r.inpfil + " (INPFIL): Sorvane is not run, and " + r.inpfil +
+                            " is kept as it is. Give the results another code or the reflection file another name.";
+    script t;
+    std::size_t windows = 0;
+    t.command(di::cmd_run).answer(1, box).then([&] { windows = gui::windows().size(); }).close(0);
+    EXPECT_EQ(run({(job / "p21n.red").string()}), 0);
+    EXPECT_TRUE(t.done());
+    ASSERT_EQ(t.boxes().size(), 1u);
+    EXPECT_EQ(t.boxes()[0].request.text, box);
+    EXPECT_EQ(slurp(job / r.inpfil), measured);
+    EXPECT_FALSE(fs::exists(job / "p21n.out"));
+    EXPECT_EQ(windows, 1u);  // no listing shown
+    fs::current_path(dir);
+  }
+}
+
 TEST_F(sorvanex_process, the_real_sorvane_reads_the_file_sorvanex_saved) {
   kit::os::set_env("PATH", std::string(SORVANE_BIN_DIR) + ":" + old_path);
   copy_example(dir);

@@ -147,9 +147,12 @@ TEST_F(seraphy_window, an_input_that_is_a_folder_is_named_as_one) {
   EXPECT_EQ(seraphy_window_main(dir.string(), 1), 1);
   EXPECT_TRUE(s.done());
   const auto lines = rw::scroll_lines(0);
-  const std::vector<std::string> tail(lines.end() - 4, lines.end());
-  EXPECT_EQ(tail[0], " ERROR. DOES THIS FILE EXIST ??");
-  EXPECT_EQ(tail[1], " " + (dir / "seraphy_inp.dat").string() + " IS A FOLDER");
+  // Said for what it is, never as a file that may not exist.
+  const std::vector<std::string> tail(lines.end() - 2, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{" => The input " + (dir / "seraphy_inp.dat").string() +
+                                                " is not read: it is a folder, not a file",
+                                            " PROGRAM STOPS"}));
+  for (const std::string& l : lines) EXPECT_EQ(l.find("DOES THIS FILE EXIST"), std::string::npos) << l;
 }
 
 TEST_F(seraphy_window, closing_the_window_at_the_first_wait_ends_the_program) {

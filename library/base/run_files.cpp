@@ -1,0 +1,168 @@
+#include "base/run_files.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/paths.h"
+#include "base/units.h"
+
+namespace {
+
+// What makes two names one file: the device and inode of a file that is
+// there, and the path with its links and "." and ".." resolved (for a result
+// not written yet, its folder resolved and the link chain followed by hand).
+struct file_id {
+  std::string name;  // as the run gave it
+  bool there = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string resolved;
+};
+
+std::string folder_part(const std::string& p) {
+  const auto s = p.find_last_of('/');
+  return s == std::string::npos ? std::string() : p.substr(0, s + 1);
+}
+
+std::string resolved_path(const std::string& path) {
+  if (char* r = ::realpath(path.c_str(), nullptr)) {
+    std::string s(r);
+    std::free(r);
+    return s;
+  }
+  // Not there (yet): a dangling link is followed to the name it points at.
+  std::string p = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buf[4096];
+    const ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) break;
+    const std::string t(buf, static_cast<std::size_t>(n));
+    p = t.front() == '/' ? t : folder_part(p) + t;
+  }
+  const std::string folder = folder_part(p);
+  char* r = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  if (r == nullptr) return p;
+  std::string s = std::string(r) + "/" + p.substr(folder.size());
+  std::free(r);
+  return s;
+}
+
+file_id id_of(const std::string& path) {
+  file_id id;
+  id.name = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    id.there = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  id.resolved = resolved_path(path);
+  return id;
+}
+
+bool same(const file_id& a, const file_id& b) {
+  if (a.there && b.there && a.dev == b.dev && a.ino == b.ino) return true;
+  return !a.resolved.empty() && a.resolved == b.resolved;
+}
+
+// At most this many of each are kept (a run reads and writes a few files).
+constexpr std::size_t most_kept = 4096;
+
+struct run_files {
+  std::mutex guard;
+  std::vector<file_id> inputs, results, written;
+};
+
+run_files& files() {
+  static run_files f;
+  return f;
+}
+
+}  // namespace
+
+std::string run_files_clash_text(const std::string& result, const std::string& input) {
+  return "The result " + result + " is the same file as the input " + input +
+         ": the run stops without writing it, the input kept as it is";
+}
+
+bool run_same_file(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  return same(id_of(a), id_of(b));
+}
+
+void run_note_input(const std::string& path) {
+  if (!unit_run_is_console() || path.empty()) return;
+  const file_id id = id_of(path);
+  if (!id.there) return;  // nothing read
+  std::string clash;
+  {
+    auto& f = files();
+    std::lock_guard<std::mutex> g(f.guard);
+    for (const file_id& w : f.written)
+      if (same(w, id)) return;  // the run's own output read back
+    for (const file_id& r : f.results)
+      if (same(id_of(r.name), id)) {
+        clash = r.name;
+        break;
+      }
+    bool known = false;  // an input read again (a rewind by a new open)
+    for (const file_id& i : f.inputs) known = known || same(i, id);
+    if (clash.empty() && !known && f.inputs.size() < most_kept) f.inputs.push_back(id);
+  }
+  if (!clash.empty()) unit_end_run(run_files_clash_text(clash, path));
+}
+
+void run_note_result(const std::string& path, bool remember) {
+  if (!unit_run_is_console() || path.empty()) return;
+  const file_id id = id_of(path);
+  std::string clash;
+  {
+    auto& f = files();
+    std::lock_guard<std::mutex> g(f.guard);
+    for (const file_id& i : f.inputs)
+      if (same(i, id)) {
+        clash = i.name;
+        break;
+      }
+    if (clash.empty() && remember && f.results.size() < most_kept) f.results.push_back(id);
+    // A listing written at once: what the run reads of it later is its own.
+    if (clash.empty() && !remember && f.written.size() < most_kept) f.written.push_back(id);
+  }
+  if (!clash.empty()) unit_end_run(run_files_clash_text(path, clash));
+}
+
+void run_forget_result(const std::string& path, bool written) {
+  if (path.empty() || !unit_run_is_console()) return;
+  const file_id id = written ? id_of(path) : file_id{};
+  auto& f = files();
+  std::lock_guard<std::mutex> g(f.guard);
+  for (auto it = f.results.begin(); it != f.results.end(); ++it)
+    if (it->name == path) {
+      f.results.erase(it);
+      break;
+    }
+  if (written && id.there && f.written.size() < most_kept) f.written.push_back(id);
+}
+
+bool unit_input_is_no_file(const std::string& path) {
+  const std::string what = describe_non_regular_file(path);
+  if (what.empty()) return false;
+  if (what == "a folder") {
+    unit_write(unit_stdout, " => The input " + path + " is not read: Is a folder, not a file\n");
+    unit_flush(unit_stdout);
+    return true;
+  }
+  // The units say a pipe or a device once in a console run, at whatever
+  // open of it comes first.
+  if (!unit_input_file(path) && !unit_run_is_console()) {
+    unit_write(unit_stdout, " => The input " + path + " is not read: " + unit_failure().reason + "\n");
+    unit_flush(unit_stdout);
+  }
+  return true;
+}
