@@ -446,14 +446,23 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
     std::string rest;
     const int k = string_detail::find_key_line(string_detail::lines_of(lines.first(static_cast<std::size_t>(n))),
                                                n_ini, std::min(n_end, n), key, rest);
-    const std::string what(trim_right(err_form_mess.view()));
-    if (k > 0)
-      set_error(err_form, err_form_mess, what, " (line ", k, ")");
-    else
+    std::string what(trim_right(err_form_mess.view()));
+    if (k > 0) {
+      // The line is named even where the message fills the record (a cell
+      // of long values that spans no volume): the words at its end give way.
+      const std::string tail = " (line " + std::to_string(k) + ")";
+      if (const std::size_t room = err_form_mess.size() - std::min(err_form_mess.size(), tail.size());
+          what.size() > room) {
+        const std::size_t cut = what.rfind(' ', room);
+        what.resize(cut == std::string::npos || cut == 0 ? room : cut);
+      }
+      set_error(err_form, err_form_mess, what, tail);
+    } else {
       set_error(err_form, err_form_mess, what, " (no ", key, " line in ",
                 n_ini < std::min(n_end, n) ? "lines " + std::to_string(n_ini) + " to " + std::to_string(std::min(n_end, n))
                                            : "line " + std::to_string(n_ini),
                 ")");
+    }
   };
   read_file_cellt(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, cell);
   if (err_form) return name_key_line("Cell");

@@ -68,6 +68,9 @@ TEST(CellsOfNoVolume, ReducedCellOfAShortEdgeIsRefusedInEveryReader) {
       // A flat cell in another direction: a + b + c short (its angles sum
       // to 360 less a little).
       {{10, 10, 10, 119.99f, 119.99f, 120}, true},
+      // Six values of many digits: the keyword reader's message still names
+      // the line.
+      {{8.0492f, 8.8352f, 15.4467f, 77.227f, 32.4233f, 109.6493f}, true},
   };
   for (const cell_case& c : cases) {
     const std::string six = cell_text(c.cell);
