@@ -1241,23 +1241,26 @@ class operator_index {
 // every generator until nothing new comes (products outside the group's list
 // are passed over). The elements found before a generator was added have
 // their products with the earlier generators already.
-int generated_order(const space_group& g, int n, const std::array<char, max_sym_ops>& marked,
-                    const operator_index& index) {
-  std::array<int, max_sym_ops> site{}, gens{};
-  std::array<char, max_sym_ops> in{};
+using operator_set = std::array<std::uint64_t, (max_sym_ops + 63) / 64>;
+bool has(const operator_set& set, int k) { return (set[static_cast<std::size_t>(k) / 64] >> (k % 64) & 1u) != 0; }
+void put(operator_set& set, int k) { set[static_cast<std::size_t>(k) / 64] |= std::uint64_t{1} << (k % 64); }
+
+int generated_order(const space_group& g, int n, const operator_set& marked, const operator_index& index) {
+  std::array<int, max_sym_ops> site, gens;
+  operator_set in{};
   int size = 0, count = 0;
   for (int k = 0; k < n; ++k) {
-    if (!marked[static_cast<std::size_t>(k)] || in[static_cast<std::size_t>(k)]) continue;
+    if (!has(marked, k) || has(in, k)) continue;
     const int before = size;
     gens[static_cast<std::size_t>(count++)] = k;
-    in[static_cast<std::size_t>(k)] = 1;
+    put(in, k);
     site[static_cast<std::size_t>(size++)] = k;
     for (int i = 0; i < size; ++i)
       for (int j = i < before ? count - 1 : 0; j < count; ++j) {
         const int p = index.of(sym_prod(g.ops[static_cast<std::size_t>(site[static_cast<std::size_t>(i)])],
                                         g.ops[static_cast<std::size_t>(gens[static_cast<std::size_t>(j)])]));
-        if (p >= 0 && !in[static_cast<std::size_t>(p)]) {
-          in[static_cast<std::size_t>(p)] = 1;
+        if (p >= 0 && !has(in, p)) {
+          put(in, p);
           site[static_cast<std::size_t>(size++)] = p;
         }
       }
@@ -1322,7 +1325,7 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
   // The identity takes a finite point onto itself exactly: it is of the site
   // without a test.
   const bool finite = std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
-  std::array<std::array<char, max_sym_ops>, 2> marked{};
+  std::array<operator_set, 2> marked{};
   std::array<bool, 2> only_identity{true, true}, any{false, false};
   for (int k = 0; k < n; ++k) {
     const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
@@ -1330,7 +1333,7 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
     if (finite && r == mat3i::identity() && op.translation[0] == 0.0f && op.translation[1] == 0.0f &&
         op.translation[2] == 0.0f) {
       for (std::size_t t = 0; t < nt; ++t) {
-        marked[t][static_cast<std::size_t>(k)] = 1;
+        put(marked[t], k);
         any[t] = true;
       }
       continue;
@@ -1371,7 +1374,7 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
         for (int i = 0; i < 3; ++i) site = site && std::fabs(d0[i]) <= tests[t].fraction;
       }
       if (site) {
-        marked[t][static_cast<std::size_t>(k)] = 1;
+        put(marked[t], k);
         any[t] = true;
         only_identity[t] = false;
       }
@@ -1414,8 +1417,10 @@ float io_formats_detail::written_precision(std::string_view text) {
     if (r.ec != std::errc() || e < -40 || e > 40) return 0.0f;
     decimals -= e;
   }
+  // Half a unit of the last decimal, from three decimals to twelve.
+  constexpr std::array<float, 10> half_unit{5e-4f, 5e-5f, 5e-6f, 5e-7f, 5e-8f, 5e-9f, 5e-10f, 5e-11f, 5e-12f, 5e-13f};
   if (decimals <= 2) return coarsest_precision;
-  return decimals > 12 ? 0.0f : 0.5f * static_cast<float>(std::pow(10.0, -decimals));
+  return decimals > 12 ? 0.0f : half_unit[static_cast<std::size_t>(decimals - 3)];
 }
 
 int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell,

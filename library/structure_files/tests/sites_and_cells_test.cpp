@@ -106,7 +106,7 @@ TEST(SpecialPositions, WrittenPrecisionOfACoordinate) {
   const std::pair<const char*, float> cases[] = {
       {"0.62", 0.005f},    {"0.62(3)", 0.005f}, {"-0.625", 0.0005f}, {"0.6250", 0.00005f}, {"0.62500(7)", 0.000005f},
       {"6.25e-1", 0.0005f}, {"62.5E-2", 0.0005f}, {"0.5", 0.005f},   {"1", 0.005f},         {"+.333", 0.0005f},
-      {"?", 0.0f},          {".", 0.0f},         {"", 0.0f},        {"x", 0.0f},           {"0.1234567890123456", 0.0f}};
+      {"0.0625e+1", 0.0005f}, {"?", 0.0f},          {".", 0.0f},         {"", 0.0f},        {"x", 0.0f},           {"0.1234567890123456", 0.0f}};
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
     EXPECT_FLOAT_EQ(io_formats_detail::written_precision(text), want);
@@ -263,4 +263,92 @@ TEST(SpecialPositions, CoarseCoordinatesKeepTheWyckoffMultiplicity) {
     }
   }
   EXPECT_GT(sites, 1500);
+}
+
+// The shortcut of the site search (an image is far when one fractional
+// difference times the spacing of its lattice planes is past the distance)
+// is tight where the difference runs along the planes' normal: a point on
+// the normal of each set of axis planes of oblique cells, 0.099 and 0.101 A
+// from a centre of inversion, is one site with its image 0.198 A away and
+// two at 0.202 A.
+TEST(SpecialPositions, ImageAlongALatticePlaneNormal) {
+  const std::array<float, 6> cells[] = {{4.2f, 11.0f, 30.0f, 63, 117, 101}, {6.0f, 6.0f, 6.0f, 72, 72, 72},
+                                        {5.0f, 5.0f, 14.0f, 90, 90, 120}, {7.1f, 8.3f, 9.7f, 90, 104.5f, 90},
+                                        {5.0f, 9.0f, 7.0f, 70, 80, 95},    {4.0f, 12.0f, 7.0f, 80, 85, 60}};
+  space_group g;
+  set_spacegroup("P -1", g);
+  ASSERT_EQ(g.multiplicity, 2);
+  for (const auto& c : cells) {
+    crystal_cell cell;
+    set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, cell);
+    // The inverse metric, whose column i holds the fractional components of
+    // the normal to the planes of axis i (a*, b*, c*).
+    const mat3f& G = cell.GD;
+    double m[3][3], inv[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = G(i + 1, j + 1);
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+        inv[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / det;
+      }
+    for (int axis = 0; axis < 3; ++axis)
+      for (const auto& [apart, want] : {std::pair{0.198, 1}, std::pair{0.202, 2}}) {
+        double d[3], q = 0;
+        for (int i = 0; i < 3; ++i) d[i] = inv[i][axis];
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) q += d[i] * m[i][j] * d[j];
+        const double scale = apart / 2 / std::sqrt(q);
+        const vec3f x{{static_cast<float>(d[0] * scale), static_cast<float>(d[1] * scale),
+                       static_cast<float>(d[2] * scale)}};
+        EXPECT_EQ(io_formats_detail::site_multiplicity(x, g, cell), want)
+            << "axis " << axis << ", " << apart << " A apart in " << cell_text(c);
+      }
+  }
+}
+
+// The site search called as the readers call it, on the cases its rules
+// tell apart: a coordinate coarse in one axis only; a site on its element to
+// three decimals whose precision is not known (the images within three
+// decimals' rounding are one); a site 0.084 A off a mirror at five decimals
+// half occupied, empty, full and marked as its own images.
+TEST(SpecialPositions, AtomSiteMultiplicityCases) {
+  struct site_case {
+    const char* name;
+    const char* symbol;
+    std::array<float, 6> cell;
+    vec3f x, written;
+    float occupancy;
+    bool own_images;
+    int want;
+  };
+  const vec3f unknown{}, five{{5e-6f, 5e-6f, 5e-6f}};
+  const std::array<float, 6> mono{7.5f, 9.8f, 6.2f, 90, 105, 90}, hex{30, 30, 16, 90, 90, 120};
+  const site_case cases[] = {
+      {"y on the mirror to two decimals", "P 1 m 1", {10, 50, 10, 90, 90, 90}, {{0.1234f, 0.0025f, 0.3f}},
+       {{0, 0.005f, 0}}, 1.0f, false, 1},
+      {"y off the mirror to four decimals", "P 1 m 1", {10, 50, 10, 90, 90, 90}, {{0.1234f, 0.0025f, 0.3f}},
+       {{0, 0.00005f, 0}}, 1.0f, false, 2},
+      {"three decimals, precision unknown, a third occupied", "P 63/m m c", hex, {{0.333f, 0.667f, 0.25f}}, unknown,
+       0.33f, false, 2},
+      {"three decimals, precision unknown, full", "P 63/m m c", hex, {{0.333f, 0.667f, 0.25f}}, unknown, 1.0f, false,
+       2},
+      {"off a mirror, half occupied", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, 0.5f, false, 4},
+      {"off a mirror, empty", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, 0.0f, false, 4},
+      {"off a mirror, full", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, 1.0f, false, 2},
+      {"off a mirror, no occupancy (SHELX)", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, -1.0f, false, 2},
+      {"off a mirror, its own images", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, -1.0f, true, 4},
+      {"on the mirror, its own images", "P 1 21/m 1", mono, {{0.1f, 0.25f, 0.3f}}, five, 1.0f, true, 2},
+  };
+  for (const site_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    space_group g;
+    set_spacegroup(c.symbol, g);
+    crystal_cell cell;
+    set_crystal_cell(vec3f{{c.cell[0], c.cell[1], c.cell[2]}}, vec3f{{c.cell[3], c.cell[4], c.cell[5]}}, cell);
+    EXPECT_EQ(io_formats_detail::atom_site_multiplicity(c.x, g, cell, c.occupancy, c.own_images, c.written), c.want);
+  }
 }
