@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -1380,6 +1381,17 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
       }
     }
   }
+  // The order a set of operators generates depends on the set alone: the
+  // sets met last for this group (atoms on one line, plane or point share
+  // theirs) are kept with their orders.
+  struct known_orders {
+    std::vector<sym_oper> group;
+    std::array<operator_set, 16> sets{};
+    std::array<int, 16> orders{};
+    int count = 0, next = 0;
+  };
+  thread_local known_orders known;
+  bool same_group_known = false;
   std::optional<operator_index> index;
   for (std::size_t t = 0; t < nt; ++t) {
     // No identity in the list and nothing close: every image counts; the
@@ -1392,8 +1404,26 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
       result[1] = result[0];
       continue;
     }
-    if (!index) index.emplace(g, n);
-    const int order = generated_order(g, n, marked[t], *index);
+    if (!same_group_known) {
+      same_group_known = true;
+      if (known.group.size() != static_cast<std::size_t>(n) ||
+          std::memcmp(known.group.data(), g.ops.data(), static_cast<std::size_t>(n) * sizeof(sym_oper)) != 0) {
+        known.group.assign(g.ops.begin(), g.ops.begin() + n);
+        known.count = known.next = 0;
+      }
+    }
+    int order = 0;
+    for (int e = 0; e < known.count && order == 0; ++e)
+      if (known.sets[static_cast<std::size_t>(e)] == marked[t]) order = known.orders[static_cast<std::size_t>(e)];
+    if (order == 0) {
+      if (!index) index.emplace(g, n);
+      order = generated_order(g, n, marked[t], *index);
+      const std::size_t e = static_cast<std::size_t>(known.next);
+      known.sets[e] = marked[t];
+      known.orders[e] = order;
+      known.next = (known.next + 1) % static_cast<int>(known.sets.size());
+      known.count = std::min(known.count + 1, static_cast<int>(known.sets.size()));
+    }
     result[t] = order > 0 && n % order == 0 ? n / order : n;
   }
   return result;
