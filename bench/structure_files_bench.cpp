@@ -10,7 +10,9 @@
 // and that of 16,000 atoms read once in a fresh process, both sides. Then
 // CIFs of many data blocks, one of a structure and 300,000 reflections and a
 // measured powder profile (shared data), in this process and in fresh ones,
-// with the peak memory of each side.
+// with the peak memory of each side. And sites of high symmetry (2,000 atoms
+// at 0,0,0 in F m -3 m, 134 sites of F -4 3 m) beside gemmi's read with its
+// sites in the cell.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -260,6 +262,96 @@ void BM_cif_isotropic_structure(benchmark::State& state) {
   else if (natoms != n || peer_atoms != n) state.SetLabel("the structure was not read whole");
 }
 BENCHMARK(BM_cif_isotropic_structure)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Sites of high symmetry, where the search for each site's symmetry meets
+// most operators of the group: 2,000 atoms at 0,0,0 in F m -3 m (192
+// operators, 48 of them the site's), and a 134-site structure of F -4 3 m
+// with atoms on every kind of its Wyckoff positions (as COD 2104374 has).
+std::string high_symmetry_cif(int kind) {
+  std::string s = std::string("data_sites\n_cell_length_a ") + (kind == 0 ? "4.05" : "18.4312(3)") +
+                  "\n_cell_length_b " + (kind == 0 ? "4.05" : "18.4312(3)") + "\n_cell_length_c " +
+                  (kind == 0 ? "4.05" : "18.4312(3)") +
+                  "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+                  "_symmetry_space_group_name_H-M '" + (kind == 0 ? "F m -3 m" : "F -4 3 m") +
+                  "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                  "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n";
+  char line[200];
+  if (kind == 0) {
+    for (int i = 0; i < 2000; ++i) {
+      std::snprintf(line, sizeof line, "Al%d Al 0 0 0 0.0080(2) 1\n", i + 1);
+      s += line;
+    }
+    return s;
+  }
+  std::mt19937 gen(2104374);
+  std::uniform_real_distribution<double> u(0.02, 0.48);
+  // The points 4a-4d, then x,x,x (16e), x,0,0 (24f), x,1/4,1/4 (24g),
+  // x,x,z (48h) and general atoms, some partially occupied.
+  const char* const fixed[] = {"0 0 0", "0.5 0.5 0.5", "0.25 0.25 0.25", "0.75 0.75 0.75"};
+  for (int i = 0; i < 134; ++i) {
+    char xyz[80];
+    const double a = u(gen), b = u(gen), c = u(gen);
+    switch (i < 4 ? 0 : i % 5) {
+      case 0:
+        if (i < 4) {
+          std::snprintf(xyz, sizeof xyz, "%s", fixed[i]);
+          break;
+        }
+        [[fallthrough]];
+      case 1: std::snprintf(xyz, sizeof xyz, "%.5f(3) %.5f(3) %.5f(3)", a, a, a); break;
+      case 2: std::snprintf(xyz, sizeof xyz, "%.5f(4) 0 0", a); break;
+      case 3: std::snprintf(xyz, sizeof xyz, "%.5f(4) 0.25 0.25", a); break;
+      default:
+        if (i % 2 == 0) std::snprintf(xyz, sizeof xyz, "%.5f(3) %.5f(3) %.5f(4)", a, a, c);
+        else std::snprintf(xyz, sizeof xyz, "%.5f(3) %.5f(3) %.5f(4)", a, b, c);
+    }
+    std::snprintf(line, sizeof line, "O%d O %s 0.0%d1(2) %s\n", i + 1, xyz, 1 + i % 8, i % 7 == 0 ? "0.5" : "1");
+    s += line;
+  }
+  return s;
+}
+
+// The high-symmetry files read through the front (best of 20 reads of
+// 2,000 atoms at the origin, of 200 of the 134 sites) beside gemmi's
+// structure read with its sites in the cell (cif.read +
+// make_small_structure_from_block + get_all_unit_cell_sites, the peer with
+// --sites) in the same run: ratio = ours / gemmi's.
+void BM_cif_high_symmetry_sites(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const std::string path =
+      "/tmp/structure_files_bench_sym_" + std::to_string(kind) + "_" + std::to_string(getpid()) + ".cif";
+  std::ofstream(path, std::ios::binary) << high_symmetry_cif(kind);
+  double ours = 1e30;
+  int natoms = 0;
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+  long images = 0;
+  for (auto _ : state)
+    for (int k = 0; k < (kind == 0 ? 20 : 200); ++k) {
+      const auto t0 = std::chrono::steady_clock::now();
+      readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
+      ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+  natoms = err_form ? -1 : atoms.natoms;
+  for (int i = 1; i <= atoms.natoms; ++i) images += atoms(i).mult;
+  std::string out;
+  double peer = -1;
+  int peer_atoms = 0, peer_aniso = 0;
+  const std::string script = std::string(SUITE_BENCH_DIR) + "/structure_files_peer.py";
+  if (!run_peer({script, "--structure", "--sites", path}, out) ||
+      std::sscanf(out.c_str(), "%lf %d %d", &peer, &peer_atoms, &peer_aniso) != 3)
+    peer = -1;
+  std::remove(path.c_str());
+  state.counters["atoms"] = natoms;
+  state.counters["images"] = static_cast<double>(images);
+  state.counters["ours_s"] = ours;
+  state.counters["gemmi_s"] = peer;
+  state.counters["ratio"] = peer > 0 ? ours / peer : -1;
+  if (peer < 0) state.SetLabel("gemmi peer failed");
+  else if (natoms != (kind == 0 ? 2000 : 134)) state.SetLabel("the structure was not read whole");
+}
+BENCHMARK(BM_cif_high_symmetry_sites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One read of the file in this process, as a program that opens one file
 // does: "<seconds> <atoms>" on the standard output.

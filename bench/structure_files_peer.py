@@ -4,14 +4,17 @@
 the seconds of gemmi.cif.read + gemmi.make_small_structure_from_block (best
 of three), printed with the number of sites and of anisotropic sites; with
 --once as well, the seconds of the first read in the process and the peak
-resident memory of the process in kB. The structure is that of the first
-data block."""
+resident memory of the process in kB; with --sites as well, the seconds
+include get_all_unit_cell_sites (each site's images in the cell, gemmi's
+merging of those that coincide). The structure is that of the first data
+block."""
 import sys
 import time
 
 import gemmi
 
 structure = "--structure" in sys.argv[1:-1]
+sites = "--sites" in sys.argv[1:-1]
 # --once: the first read of this process only, as a program that opens one
 # file reads it.
 rounds = 1 if "--once" in sys.argv[1:-1] else 3
@@ -22,6 +25,8 @@ for _ in range(rounds):
     doc = gemmi.cif.read(path)
     if structure:
         st = gemmi.make_small_structure_from_block(doc[0])
+        if sites:
+            st.get_all_unit_cell_sites()
     best = min(best, time.perf_counter() - t0)
 
 

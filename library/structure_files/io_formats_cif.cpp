@@ -6,9 +6,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 
 #include <unordered_map>
@@ -838,6 +842,7 @@ cif_loop items_as_loop(const cif_document& doc, int lo, int hi, std::string_view
 struct atom_extras {
   std::vector<char> u_iso_given;  // per atom: a U or B iso value was in the file
   std::vector<char> own_images;   // per atom: a negative disorder group (its images are atoms)
+  std::vector<vec3f> written;     // per atom: the precision its coordinates are written to
 };
 
 // Labels to atom numbers (from 1), open addressing on views of the labels,
@@ -956,6 +961,7 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
   if (extras) {
     extras->u_iso_given.assign(static_cast<std::size_t>(lp->rows()), 0);
     extras->own_images.assign(static_cast<std::size_t>(lp->rows()), 0);
+    extras->written.assign(static_cast<std::size_t>(lp->rows()), vec3f{});
   }
   // Labels as the file writes them, for the anisotropic rows; labels cut to
   // the record's ten characters, to find two atoms made one by the cut.
@@ -1046,6 +1052,7 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
         return fail();
       }
       if (!checked_number(v, x_names[k], a.x[k], a.x_sigma[k])) return fail();
+      if (extras) extras->written[static_cast<std::size_t>(n - 1)][k] = io_formats_detail::written_precision(v.text);
     }
     a.occ = 1.0f;  // no column, "?" or ".": fully occupied
     a.occ_sigma = 0.0f;
@@ -1092,6 +1099,7 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
     if (extras) {
       extras->u_iso_given.resize(static_cast<std::size_t>(n));
       extras->own_images.resize(static_cast<std::size_t>(n));
+      extras->written.resize(static_cast<std::size_t>(n));
     }
   }
   int line = lp->line;
@@ -1315,18 +1323,98 @@ bool same_group(const space_group& a, const space_group& b) {
 
 }  // namespace
 
-// The number of distinct images of the point under the group's operators:
-// the operators that take the site closer than the distance to itself (to a
-// copy of it one cell away) are its site symmetry, with every product of
-// them; the multiplicity is the group's over that of the site. A position
-// written with three or four decimals (0.333, 0.3333) lands on its special
-// position in any cell; split sites 0.3 A apart stay two. With a fraction,
-// an image also counts as the site itself when every fractional difference
-// to it is within the fraction.
-int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell,
-                                         float distance, float fraction) {
+namespace {
+
+// The operators of a group found by their rotation and translation (modulo
+// whole cells), as same_op compares them: an open-addressed table keyed on
+// the rotation, the operators of one rotation (a centred group's) in their
+// order in the list, so the first that matches is the list's first.
+class operator_index {
+ public:
+  operator_index(const space_group& g, int n) : g_(g) {
+    slot_.fill(-1);
+    for (int k = 0; k < n; ++k) {
+      std::size_t s = key(g.ops[static_cast<std::size_t>(k)].rotation);
+      while (slot_[s] >= 0) s = (s + 1) & (slots - 1);
+      slot_[s] = static_cast<std::int16_t>(k);
+    }
+  }
+  // The operator number of p, -1 when the group has no such operator.
+  int of(const sym_oper& p) const {
+    for (std::size_t s = key(p.rotation); slot_[s] >= 0; s = (s + 1) & (slots - 1))
+      if (same_op(p, g_.ops[static_cast<std::size_t>(slot_[s])])) return slot_[s];
+    return -1;
+  }
+
+ private:
+  static constexpr std::size_t slots = 512;  // over twice the largest group
+  static std::size_t key(const mat3i& r) {
+    std::uint32_t h = 2166136261u;
+    for (const int e : r.a) h = (h ^ static_cast<std::uint32_t>(e)) * 16777619u;
+    return (h ^ (h >> 15)) & (slots - 1);
+  }
+  const space_group& g_;
+  std::array<std::int16_t, slots> slot_;
+};
+
+// The order of the subgroup that the operators marked generate: each marked
+// operator not yet in it is a generator, and every element is multiplied by
+// every generator until nothing new comes (products outside the group's list
+// are passed over). The elements found before a generator was added have
+// their products with the earlier generators already.
+using operator_set = std::array<std::uint64_t, (max_sym_ops + 63) / 64>;
+bool has(const operator_set& set, int k) { return (set[static_cast<std::size_t>(k) / 64] >> (k % 64) & 1u) != 0; }
+void put(operator_set& set, int k) { set[static_cast<std::size_t>(k) / 64] |= std::uint64_t{1} << (k % 64); }
+
+int generated_order(const space_group& g, int n, const operator_set& marked, const operator_index& index) {
+  std::array<int, max_sym_ops> site, gens;
+  operator_set in{};
+  int size = 0, count = 0;
+  for (int k = 0; k < n; ++k) {
+    if (!has(marked, k) || has(in, k)) continue;
+    const int before = size;
+    gens[static_cast<std::size_t>(count++)] = k;
+    put(in, k);
+    site[static_cast<std::size_t>(size++)] = k;
+    for (int i = 0; i < size; ++i)
+      for (int j = i < before ? count - 1 : 0; j < count; ++j) {
+        const int p = index.of(sym_prod(g.ops[static_cast<std::size_t>(site[static_cast<std::size_t>(i)])],
+                                        g.ops[static_cast<std::size_t>(gens[static_cast<std::size_t>(j)])]));
+        if (p >= 0 && !has(in, p)) {
+          put(in, p);
+          site[static_cast<std::size_t>(size++)] = p;
+        }
+      }
+  }
+  return size;
+}
+
+// One test of which images are the site itself: closer than the distance
+// (angstrom), or within the fraction (when above 0) in every fractional
+// coordinate.
+struct image_test {
+  float distance = io_formats_detail::site_distance;
+  float fraction = 0.0f;
+};
+
+// The multiplicities of the point at one or two tests, in one pass over the
+// operators: the operators whose image passes a test (or lies within the
+// written precision of the coordinates, see site_multiplicity) are the site
+// symmetry, with every product of them; the multiplicity is the group's
+// order over the site's.
+std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, const crystal_cell& cell,
+                                       const vec3f& written, std::span<const image_test> tests) {
+  std::array<int, 2> result{};
+  const int n = std::clamp(g.multiplicity, 0, max_sym_ops);
+  if (n == 0) return result;
+  const std::size_t nt = std::min<std::size_t>(tests.size(), 2);
   const mat3f& G = cell.GD;
-  const double limit = static_cast<double>(distance) * distance;
+  std::array<double, 2> limit{};
+  double widest = 0;
+  for (std::size_t t = 0; t < nt; ++t) {
+    limit[t] = static_cast<double>(tests[t].distance) * tests[t].distance;
+    widest = std::max(widest, limit[t]);
+  }
   // A cell of right angles has its shortest lattice difference in the box of
   // half cells; an oblique one may have it one cell further.
   const bool oblique =
@@ -1354,75 +1442,155 @@ int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, c
       spacing2[2] = det / c2 * 0.998;
     }
   }
-  auto close = [&](const vec3f& y) {
-    double d0[3];
-    bool within = fraction > 0, far = false;
-    for (int i = 0; i < 3; ++i) {
-      const double d = static_cast<double>(y[i]) - x[i];
-      d0[i] = d - std::round(d);
-      within = within && std::fabs(d0[i]) <= fraction;
-      far = far || d0[i] * d0[i] * spacing2[i] >= limit;
-    }
-    if (within) return true;
-    if (far) return false;
-    for (int a = -reach; a <= reach; ++a)
-      for (int b = -reach; b <= reach; ++b)
-        for (int c = -reach; c <= reach; ++c) {
-          const double d[3] = {d0[0] + a, d0[1] + b, d0[2] + c};
-          double q = 0;
-          for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) q += d[i] * G(i + 1, j + 1) * d[j];
-          if (q < limit) return true;
-        }
-    return false;
-  };
-  const int n = std::clamp(g.multiplicity, 0, max_sym_ops);
-  if (n == 0) return 0;
-  // The operator of the group that p is (translations modulo whole cells).
-  auto index_of = [&](const sym_oper& p) {
-    for (int k = 0; k < n; ++k)
-      if (same_op(p, g.ops[static_cast<std::size_t>(k)])) return k;
-    return -1;
-  };
+  const bool coarse = written[0] > 0.0f || written[1] > 0.0f || written[2] > 0.0f;
   // The identity takes a finite point onto itself exactly: it is of the site
   // without a test.
   const bool finite = std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
-  auto identity = [&](const sym_oper& op) {
-    return finite && op.rotation == mat3i::identity() && op.translation[0] == 0.0f && op.translation[1] == 0.0f &&
-           op.translation[2] == 0.0f;
-  };
-  thread_local std::vector<int> site;  // the site symmetry, operator numbers
-  site.clear();
-  bool only_identity = true;
+  std::array<operator_set, 2> marked{};
+  std::array<bool, 2> only_identity{true, true}, any{false, false};
   for (int k = 0; k < n; ++k) {
     const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
-    if (identity(op)) {
-      site.push_back(k);
-    } else if (close(applyso(op, x))) {
-      site.push_back(k);
-      only_identity = false;
+    const mat3i& r = op.rotation;
+    if (finite && r == mat3i::identity() && op.translation[0] == 0.0f && op.translation[1] == 0.0f &&
+        op.translation[2] == 0.0f) {
+      for (std::size_t t = 0; t < nt; ++t) {
+        put(marked[t], k);
+        any[t] = true;
+      }
+      continue;
+    }
+    const vec3f y = applyso(op, x);
+    double d0[3];
+    bool far = false, written_site = coarse;
+    for (int i = 0; i < 3; ++i) {
+      const double d = static_cast<double>(y[i]) - x[i];
+      d0[i] = d - std::round(d);
+      far = far || d0[i] * d0[i] * spacing2[i] >= widest;
+    }
+    // A point within the written precision w of a fixed point s of the
+    // operator has its image within |R - I| w of itself, coordinate by
+    // coordinate: R x + t - x = (R - I)(x - s) modulo whole cells.
+    for (int i = 0; i < 3 && written_site; ++i) {
+      double bound = 0;
+      for (int j = 0; j < 3; ++j) bound += std::abs(r(i + 1, j + 1) - (i == j ? 1 : 0)) * static_cast<double>(written[j]);
+      written_site = std::fabs(d0[i]) <= bound * 1.001 + 1.0e-5;
+    }
+    // The shortest length of the difference over the lattice shifts, only as
+    // far as a test needs it.
+    double q_min = widest;
+    if (!far && !written_site)
+      for (int a = -reach; a <= reach && q_min >= widest; ++a)
+        for (int b = -reach; b <= reach; ++b)
+          for (int c = -reach; c <= reach; ++c) {
+            const double d[3] = {d0[0] + a, d0[1] + b, d0[2] + c};
+            double q = 0;
+            for (int i = 0; i < 3; ++i)
+              for (int j = 0; j < 3; ++j) q += d[i] * G(i + 1, j + 1) * d[j];
+            q_min = std::min(q_min, q);
+          }
+    for (std::size_t t = 0; t < nt; ++t) {
+      bool site = written_site || q_min < limit[t];
+      if (!site && tests[t].fraction > 0) {
+        site = true;
+        for (int i = 0; i < 3; ++i) site = site && std::fabs(d0[i]) <= tests[t].fraction;
+      }
+      if (site) {
+        put(marked[t], k);
+        any[t] = true;
+        only_identity[t] = false;
+      }
     }
   }
-  if (site.empty()) return n;  // no identity in the list: every image counts
-  if (only_identity && site.size() == 1) return n;  // a general position
-  // The products of the operators found: an operator a little past the
-  // distance may still belong to the site's group.
-  for (std::size_t i = 0; i < site.size(); ++i)
-    for (std::size_t j = 0; j <= i; ++j)
-      for (const auto& [p, q] : {std::pair{site[i], site[j]}, std::pair{site[j], site[i]}}) {
-        const int k = index_of(sym_prod(g.ops[static_cast<std::size_t>(p)], g.ops[static_cast<std::size_t>(q)]));
-        if (k >= 0 && std::find(site.begin(), site.end(), k) == site.end()) site.push_back(k);
+  // The order a set of operators generates depends on the set alone: the
+  // sets met last for this group (atoms on one line, plane or point share
+  // theirs) are kept with their orders.
+  struct known_orders {
+    std::vector<sym_oper> group;
+    std::array<operator_set, 16> sets{};
+    std::array<int, 16> orders{};
+    int count = 0, next = 0;
+  };
+  thread_local known_orders known;
+  bool same_group_known = false;
+  std::optional<operator_index> index;
+  for (std::size_t t = 0; t < nt; ++t) {
+    // No identity in the list and nothing close: every image counts; the
+    // identity alone: a general position.
+    if (!any[t] || only_identity[t]) {
+      result[t] = n;
+      continue;
+    }
+    if (t == 1 && marked[1] == marked[0]) {
+      result[1] = result[0];
+      continue;
+    }
+    if (!same_group_known) {
+      same_group_known = true;
+      if (known.group.size() != static_cast<std::size_t>(n) ||
+          std::memcmp(known.group.data(), g.ops.data(), static_cast<std::size_t>(n) * sizeof(sym_oper)) != 0) {
+        known.group.assign(g.ops.begin(), g.ops.begin() + n);
+        known.count = known.next = 0;
       }
-  const int order = static_cast<int>(site.size());
-  return n % order == 0 ? n / order : n;
+    }
+    int order = 0;
+    for (int e = 0; e < known.count && order == 0; ++e)
+      if (known.sets[static_cast<std::size_t>(e)] == marked[t]) order = known.orders[static_cast<std::size_t>(e)];
+    if (order == 0) {
+      if (!index) index.emplace(g, n);
+      order = generated_order(g, n, marked[t], *index);
+      const std::size_t e = static_cast<std::size_t>(known.next);
+      known.sets[e] = marked[t];
+      known.orders[e] = order;
+      known.next = (known.next + 1) % static_cast<int>(known.sets.size());
+      known.count = std::min(known.count + 1, static_cast<int>(known.sets.size()));
+    }
+    result[t] = order > 0 && n % order == 0 ? n / order : n;
+  }
+  return result;
+}
+
+}  // namespace
+
+float io_formats_detail::written_precision(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  int digits = 0, decimals = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++digits, ++decimals;
+  if (digits == 0) return 0.0f;
+  if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    int e = 0;
+    const char* from = text.data() + i + 1 + (text[i + 1] == '+' ? 1 : 0);
+    const auto r = std::from_chars(from, text.data() + text.size(), e);
+    if (r.ec != std::errc() || e < -40 || e > 40) return 0.0f;
+    decimals -= e;
+  }
+  // Half a unit of the last decimal, from three decimals to twelve.
+  constexpr std::array<float, 10> half_unit{5e-4f, 5e-5f, 5e-6f, 5e-7f, 5e-8f, 5e-9f, 5e-10f, 5e-11f, 5e-12f, 5e-13f};
+  if (decimals <= 2) return coarsest_precision;
+  return decimals > 12 ? 0.0f : half_unit[static_cast<std::size_t>(decimals - 3)];
+}
+
+int io_formats_detail::site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell,
+                                         float distance, float fraction, const vec3f& written) {
+  const image_test test{distance, fraction};
+  return site_multiplicities(x, g, cell, written, std::span<const image_test>(&test, 1))[0];
 }
 
 int io_formats_detail::atom_site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell,
-                                              float occupancy, bool own_images) {
-  const int m = site_multiplicity(x, g, cell);
-  if (m <= 0 || m >= g.multiplicity || !(own_images || occupancy >= 0.0f)) return m;
-  if (own_images) return std::max(m, site_multiplicity(x, g, cell, image_distance));
-  const int apart = site_multiplicity(x, g, cell, image_distance, image_fraction);
+                                              float occupancy, bool own_images, const vec3f& written) {
+  const bool by_images = own_images || occupancy >= 0.0f;
+  // The site at the readers' distance and the images kept apart, at once.
+  const std::array<image_test, 2> tests{image_test{site_distance, 0.0f},
+                                        image_test{image_distance, own_images ? 0.0f : image_fraction}};
+  const std::array<int, 2> found =
+      site_multiplicities(x, g, cell, written, std::span<const image_test>(tests.data(), by_images ? 2 : 1));
+  const int m = found[0];
+  if (m <= 0 || m >= g.multiplicity || !by_images) return m;
+  const int apart = found[1];
+  if (own_images) return std::max(m, apart);
   if (apart <= m) return m;
   // k images merged that hold at most one atom between them: 1/k as
   // written with two or three decimals (0.33, 0.17, 0.167).
@@ -2005,7 +2173,8 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
     a.mult = io_formats_detail::atom_site_multiplicity(a.x, spg, cell, a.occ,
-                                                       extras.own_images[static_cast<std::size_t>(i - 1)] != 0);
+                                                       extras.own_images[static_cast<std::size_t>(i - 1)] != 0,
+                                                       extras.written[static_cast<std::size_t>(i - 1)]);
     const float f = static_cast<float>(a.mult) / static_cast<float>(spg.multiplicity);
     a.occ *= f;
     a.occ_sigma *= f;

@@ -2,6 +2,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,10 +71,55 @@ inline constexpr float site_distance = 0.2f;
 // translation apart, are closer. Angles of 0 stand for 90, as
 // set_crystal_cell takes them.
 inline constexpr float shortest_cell_edge = 0.5f;
+// The length of the shortest lattice vector of a cell that has a volume
+// (angles in degrees): the basis reduced pair by pair (each vector shortened
+// by whole multiples of the others until none shortens), then its vectors
+// and their sums and differences with coefficients of one, among which the
+// shortest of a reduced basis is.
+inline double shortest_lattice_vector(const std::array<float, 6>& c) {
+  constexpr double rad = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(c[3] * rad), cb = std::cos(c[4] * rad), cg = std::cos(c[5] * rad), sg = std::sin(c[5] * rad);
+  const double cy = (ca - cb * cg) / sg, cz2 = 1.0 - cb * cb - cy * cy;
+  if (!(sg > 0.0) || !(cz2 > 0.0)) return 0.0;
+  using v3 = std::array<double, 3>;
+  std::array<v3, 3> b{v3{c[0], 0.0, 0.0}, v3{c[1] * cg, c[1] * sg, 0.0}, v3{c[2] * cb, c[2] * cy, c[2] * std::sqrt(cz2)}};
+  auto dot = [](const v3& u, const v3& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+  for (int pass = 0; pass < 200; ++pass) {
+    bool shortened = false;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < 3; ++j) {
+        if (i == j) continue;
+        const double jj = dot(b[j], b[j]);
+        if (!(jj > 0.0)) return 0.0;
+        const double mu = std::round(dot(b[i], b[j]) / jj);
+        if (mu == 0.0) continue;
+        const v3 t{b[i][0] - mu * b[j][0], b[i][1] - mu * b[j][1], b[i][2] - mu * b[j][2]};
+        if (dot(t, t) < dot(b[i], b[i]) * (1.0 - 1.0e-12)) {
+          b[i] = t;
+          shortened = true;
+        }
+      }
+    if (!shortened) break;
+  }
+  double shortest = dot(b[0], b[0]);
+  for (int p = -1; p <= 1; ++p)
+    for (int q = -1; q <= 1; ++q)
+      for (int r = 0; r <= 1; ++r) {
+        if (p == 0 && q == 0 && r == 0) continue;
+        const v3 t{p * b[0][0] + q * b[1][0] + r * b[2][0], p * b[0][1] + q * b[1][1] + r * b[2][1],
+                   p * b[0][2] + q * b[1][2] + r * b[2][2]};
+        shortest = std::min(shortest, dot(t, t));
+      }
+  return std::sqrt(shortest);
+}
+// A cell that spans a volume: its edges and those of its reduced cell no
+// shorter than shortest_cell_edge (a cell flat along a lattice vector that is
+// no edge, 10 10 10 60 60 119.99, has one of 0.17 A).
 inline bool cell_spans_volume(std::array<float, 6> c) {
   for (int k = 3; k < 6; ++k)
     if (c[static_cast<std::size_t>(k)] == 0.0f) c[static_cast<std::size_t>(k)] = 90.0f;
-  return cell_has_volume(c) && c[0] >= shortest_cell_edge && c[1] >= shortest_cell_edge && c[2] >= shortest_cell_edge;
+  return cell_has_volume(c) && c[0] >= shortest_cell_edge && c[1] >= shortest_cell_edge &&
+         c[2] >= shortest_cell_edge && shortest_lattice_vector(c) >= shortest_cell_edge;
 }
 // What the readers say of a cell that does not (after "the cell ... " or
 // the cell's line).
@@ -90,18 +136,30 @@ inline constexpr float image_distance = 0.01f;
 // images differ by no more than this in each fractional coordinate: three
 // decimals' rounding (0.333 on a three-fold axis) in any cell.
 inline constexpr float image_fraction = 0.002f;
+// The precision a coordinate is written to: half a unit of its last decimal
+// (0.62 and 0.62(3): 0.005; 0.6250: 0.00005). Coordinates of two decimals or
+// fewer (0.5, 1) take two decimals' precision: a written 0.1 is no site
+// 0.025 away. 0 for a text that is no number (the precision unknown).
+inline constexpr float coarsest_precision = 0.005f;
+float written_precision(std::string_view text);
 // The number of distinct images of the point under the group's operators in
 // the cell: images closer than the distance count as one, and so do images
-// within the fraction (when above 0) in each fractional coordinate.
+// within the fraction (when above 0) in each fractional coordinate. A
+// special position is also found to the precision the coordinates are
+// written (written, per coordinate, 0 when exact or unknown): an operator
+// is of the site when the point lies within that precision of a point the
+// operator fixes.
 int site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell, float distance = site_distance,
-                      float fraction = 0.0f);
+                      float fraction = 0.0f, const vec3f& written = vec3f{});
 // The multiplicity of an atom of the occupancy given (below 0: the file's
 // occupancies say nothing of images, as SHELX sofs), marked or not by its
 // file as one of its own images: the images the site_distance rule merges
 // stay apart (within image_distance) for a marked atom, and for an atom whose
-// occupancy is at most 1/k of the k images merged.
+// occupancy is at most 1/k of the k images merged. Images within the written
+// precision of the coordinates are the site itself in both: a partial
+// occupancy never multiplies the images of a special position written coarsely.
 int atom_site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell, float occupancy,
-                           bool own_images);
+                           bool own_images, const vec3f& written = vec3f{});
 // Asks the system for the pages of a block about to be filled at once, in
 // one call, where filling it would fault them in one by one (a large list
 // in a process that has read nothing yet). Nothing where the system cannot.

@@ -340,12 +340,15 @@ void read_shx_fvar(std::span<const file_line> lines, int& n_ini, int n_end, int&
 namespace {
 
 // The atoms of lines n_ini..n_end; own_images (when given) gets, per atom,
-// whether it stands under a negative PART (its images are atoms of their own).
+// whether it stands under a negative PART (its images are atoms of their own),
+// and written the precision its coordinates are written to (0 for one given
+// by a free variable).
 void read_shx_atoms(std::span<const file_line> lines, int& n_ini, int n_end, int n_fvar, std::span<const float> fvar,
                     std::span<const std::string> elem, const crystal_cell& cell, atom_list& atoms,
-                    std::vector<char>* own_images) {
+                    std::vector<char>* own_images, std::vector<vec3f>* written = nullptr) {
   deallocate_atom_list(atoms);
   if (own_images) own_images->clear();
+  if (written) written->clear();
   const std::vector<shx_instruction> list = instructions(lines, n_ini, n_end);
   std::vector<atom_type> found;
   int q_peaks = 0, first_q = 0;
@@ -414,6 +417,9 @@ void read_shx_atoms(std::span<const file_line> lines, int& n_ini, int n_end, int
     }
     bool ok = true;
     for (int k = 0; k < 3; ++k) ok = ok && decode(v[static_cast<std::size_t>(k + 1)], n_fvar, fvar, a.x[k]);
+    vec3f precision{};
+    for (std::size_t k = 0; k < 3; ++k)
+      if (std::fabs(v[k + 1]) < 15.0) precision[k] = io_formats_detail::written_precision(s.words[k + 2]);
     a.occ = 1.0f;
     a.u_eq = 0.05f;
     if (nw >= 6)
@@ -459,6 +465,7 @@ void read_shx_atoms(std::span<const file_line> lines, int& n_ini, int n_end, int
     }
     found.push_back(a);
     if (own_images) own_images->push_back(part < 0 ? 1 : 0);
+    if (written) written->push_back(precision);
   }
   if (q_peaks > 0)
     io_formats_warnings.push_back("Line " + std::to_string(first_q) + ": " + std::to_string(q_peaks) +
@@ -562,7 +569,8 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
   read_shx_fvar(lines, start, n, n_fvar, fvar);
   if (err_form) return;
   std::vector<char> own_images;
-  read_shx_atoms(lines, start, n, n_fvar, fvar, elem, cell, atoms, &own_images);
+  std::vector<vec3f> written;
+  read_shx_atoms(lines, start, n, n_fvar, fvar, elem, cell, atoms, &own_images, &written);
   if (err_form) return;
   init_err_symm();
   for (int i = 1; i <= atoms.natoms; ++i) {
@@ -570,7 +578,8 @@ void readn_set_xtal_shx(std::span<const file_line> lines, int n, crystal_cell& c
     // The sof already carries the site's multiplicity (so it says nothing of
     // images); an atom under a negative PART has its images as atoms.
     a.mult = io_formats_detail::atom_site_multiplicity(a.x, spg, cell, -1.0f,
-                                                       own_images[static_cast<std::size_t>(i - 1)] != 0);
+                                                       own_images[static_cast<std::size_t>(i - 1)] != 0,
+                                                       written[static_cast<std::size_t>(i - 1)]);
     if (a.th_type == "isotr") {
       a.biso = eight_pi2 * a.u_eq;
     } else if (a.th_type == "aniso") {

@@ -410,6 +410,16 @@ bool read_group_number(std::string_view text, int& number) {
   number = ints[0];
   return count == 1;
 }
+
+// The precision the coordinates of an atom line are written to: its words
+// after the keyword, label and species.
+vec3f written_coordinates(std::string_view line) {
+  std::string rest(left_adjusted(line));
+  for (int k = 0; k < 3; ++k) take_word(rest);
+  vec3f w{};
+  for (std::size_t k = 0; k < 3; ++k) w[k] = io_formats_detail::written_precision(take_word(rest));
+  return w;
+}
 }  // namespace
 
 void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& cell, space_group& spg,
@@ -447,14 +457,23 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
     std::string rest;
     const int k = string_detail::find_key_line(string_detail::lines_of(lines.first(static_cast<std::size_t>(n))),
                                                n_ini, std::min(n_end, n), key, rest);
-    const std::string what(trim_right(err_form_mess.view()));
-    if (k > 0)
-      set_error(err_form, err_form_mess, what, " (line ", k, ")");
-    else
+    std::string what(trim_right(err_form_mess.view()));
+    if (k > 0) {
+      // The line is named even where the message fills the record (a cell
+      // of long values that spans no volume): the words at its end give way.
+      const std::string tail = " (line " + std::to_string(k) + ")";
+      if (const std::size_t room = err_form_mess.size() - std::min(err_form_mess.size(), tail.size());
+          what.size() > room) {
+        const std::size_t cut = what.rfind(' ', room);
+        what.resize(cut == std::string::npos || cut == 0 ? room : cut);
+      }
+      set_error(err_form, err_form_mess, what, tail);
+    } else {
       set_error(err_form, err_form_mess, what, " (no ", key, " line in ",
                 n_ini < std::min(n_end, n) ? "lines " + std::to_string(n_ini) + " to " + std::to_string(std::min(n_end, n))
                                            : "line " + std::to_string(n_ini),
                 ")");
+    }
   };
   read_file_cellt(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, cell);
   if (err_form) return name_key_line("Cell");
@@ -513,11 +532,19 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   if (n_atom_lines == 0) return;
   read_file_atomlist(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, atoms);
   if (err_form) return;
+  // The atom lines in the order the list took them, for the precision of
+  // their coordinates.
+  int atom_line = std::max(n_ini, 1) - 1;
+  const int last_line = std::min({n_end, n, static_cast<int>(lines.size())});
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
+    while (atom_line < last_line && !is_atom_line(lines[static_cast<std::size_t>(atom_line)].view())) ++atom_line;
+    const vec3f written = atom_line < last_line ? written_coordinates(lines[static_cast<std::size_t>(atom_line++)].view())
+                                                : vec3f{};
     // The rule of the CIF and SHELX readers: images within site_distance
-    // are one site.
-    a.mult = io_formats_detail::site_multiplicity(a.x, spg, cell);
+    // are one site, and so are those within the precision the coordinates
+    // are written to.
+    a.mult = io_formats_detail::site_multiplicity(a.x, spg, cell, io_formats_detail::site_distance, 0.0f, written);
     if (a.th_type == "aniso") {
       // Deviations go through the same factors as their values, so both are
       // betas afterwards.

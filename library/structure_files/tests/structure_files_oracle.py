@@ -60,10 +60,13 @@ shxtpl: write_shx_template for every setting of sgtbx, for reverse-setting
   no LATT code names), read back with crystal_symmetry_from_ins (and our
   reader) as the group written.
 sites: every Wyckoff position of twenty groups (settings, both origins, R on
-  both axes) in a small and a large cell, written with three and four
-  decimals, as CIF and keyword files: multiplicities against cctbx's site
-  symmetry and gemmi's images in the cell (see mode_sites).
-rulings: cells of no volume in all three readers; atoms that their file
+  both axes) in a small and a large cell, written with two, three and four
+  decimals and half occupied, as CIF and keyword files: multiplicities
+  against cctbx's site symmetry and gemmi's images in the cell (see
+  mode_sites).
+rulings: cells of no volume in all three readers, and cells flat along a
+  lattice vector that is no edge against their Niggli cells (cctbx
+  niggli_cell, gemmi GruberVector); atoms that their file
   marks as their own images (disorder group -1, PART -1, occupancy 1/k)
   against cctbx's site symmetry; PART n sof against cctbx.xray.structure.from_shelx.
 ciftpl: write_cif_template of kinds 0, 1 and 2 and write_cif_powder_profile
@@ -1070,14 +1073,29 @@ def gemmi_multiplicities(path):
     return counts
 
 
+def near_ops(group, x, fraction):
+    """The operators of the group that take x within the fraction of itself
+    in every coordinate (modulo whole cells)."""
+    n = 0
+    for op in group.all_ops():
+        y = op * x
+        if all(abs((b - a) - round(b - a)) <= fraction for a, b in zip(x, y)):
+            n += 1
+    return n
+
+
 def mode_sites(dump, tmp):
     """Every Wyckoff position of a table of groups (several settings and
-    origins), in a small cell and a large one, written with three and with
-    four decimals (0.333, 0.3333) as CIF and keyword files: each site's
-    multiplicity against cctbx's site symmetry (at the readers' distance and
-    at cctbx's own 0.5 A) and gemmi's images in the cell; a site is drawn
-    again until all three say its Wyckoff multiplicity, so that the table
-    holds no site that a tolerance decides."""
+    origins), in a small cell and a large one, written with two, three and
+    four decimals (0.33, 0.333, 0.3333) as CIF and keyword files, half
+    occupied: each site's multiplicity against cctbx's site symmetry (at the
+    readers' distance and at cctbx's own 0.5 A) and gemmi's images in the
+    cell; a site is drawn again until all three say its Wyckoff multiplicity,
+    so that the table holds no site that a tolerance decides. Two decimals
+    put a site up to 0.005 of each axis off (0.25 A in the large cell): the
+    site is found from the precision written, and drawn where no other
+    element of the group is within that rounding (cctbx's site symmetry of
+    the exact site at the rounding's reach)."""
     rng = random.Random(135)
     files = []  # (cif path, zkf path, expected multiplicities by label)
     for symbol in SITE_GROUPS:
@@ -1088,8 +1106,11 @@ def mode_sites(dump, tmp):
             uc = info.any_compatible_unit_cell(volume=volume * sg.order_z())
             cell = tuple(round(v, 4) for v in uc.parameters())
             uc = uctbx.unit_cell(cell)
-            for decimals in (3, 4):
+            for decimals in (2, 3, 4):
                 f = "%%.%df" % decimals
+                # Two decimals move a site up to 0.005 of each axis: the
+                # draw keeps it that far and more from other elements.
+                reach = SITE_DISTANCE + 0.01 * sum(cell[:3]) + 0.2
                 atoms = []
                 for k in range(table.size()):
                     pos = table.position(k)
@@ -1097,8 +1118,12 @@ def mode_sites(dump, tmp):
                         exact = [v % 1.0 for v in pos.special_op() * [rng.uniform(0.05, 0.95) for _ in range(3)]]
                         x = [float(f % v) for v in exact]
                         m = pos.multiplicity()
-                        if all(sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=t).multiplicity() == m
-                               for t in (SITE_DISTANCE, 0.5)):
+                        if decimals == 2:
+                            if (sgtbx.site_symmetry(uc, sg, exact, min_distance_sym_equiv=reach).multiplicity() == m
+                                    and near_ops(sg, exact, 0.035) == sg.order_z() // m):
+                                break
+                        elif all(sgtbx.site_symmetry(uc, sg, x, min_distance_sym_equiv=t).multiplicity() == m
+                                 for t in (SITE_DISTANCE, 0.5)):
                             break
                     else:
                         fail("%s: no clean draw of Wyckoff position %s" % (symbol, pos.letter()))
@@ -1111,9 +1136,10 @@ def mode_sites(dump, tmp):
                         out.write("_cell_%s %s\n" % ("length_" + name if len(name) == 1 else "angle_" + name, v))
                     out.write("_symmetry_space_group_name_H-M '%s'\n" % symbol)
                     out.write("loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
-                              "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n")
+                              "_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n"
+                              "_atom_site_occupancy\n")
                     for label, x, _ in atoms:
-                        out.write("%s O %s %s %s 0.01\n" % ((label,) + tuple(f % v for v in x)))
+                        out.write("%s O %s %s %s 0.01 0.5\n" % ((label,) + tuple(f % v for v in x)))
                 with open(stem + ".zkf", "w") as out:
                     out.write("Cell %s\nSpgr %s\n" % (" ".join(str(v) for v in cell), symbol))
                     for label, x, _ in atoms:
@@ -1124,9 +1150,11 @@ def mode_sites(dump, tmp):
     sites = 0
     for stem, want, symbol, cell, decimals in files:
         label = "%s in %s, %d decimals" % (symbol, " ".join(str(v) for v in cell), decimals)
+        # gemmi merges images closer than its own distance: two decimals in
+        # a large cell are past it.
         theirs = gemmi_multiplicities(stem + ".cif")
         for name, m in want.items():
-            if theirs.get(name) != m:
+            if theirs.get(name) != m and decimals > 2:
                 fail("%s %s: gemmi %s, cctbx %d" % (label, name, theirs.get(name), m))
         for kind, res in (("CIF", cif), ("keyword file", zkf)):
             d = parse_read(res.get(stem + (".cif" if kind == "CIF" else ".zkf"), []))
@@ -1418,6 +1446,102 @@ CIF_HEAD = "data_t\n" + "".join("_cell_%s %s\n" % (n, "%s") for n in (
     "length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"))
 
 
+def reduced_edge(cell):
+    """The shortest edge of the cell's Niggli cell by cctbx (uctbx
+    niggli_cell), checked against gemmi's (GruberVector.niggli_reduce)."""
+    ours = min(uctbx.unit_cell(cell).niggli_cell().parameters()[:3])
+    gv = gemmi.GruberVector(gemmi.UnitCell(*cell), None)
+    gv.niggli_reduce()
+    theirs = min(gv.cell_parameters()[:3])
+    if not close(ours, theirs, 1e-6, 1e-7):
+        fail("cell %r: reduced edge %r by cctbx, %r by gemmi" % (cell, ours, theirs))
+    return ours
+
+
+def cell_of_vectors(a, b, c):
+    def norm(v):
+        return math.sqrt(sum(x * x for x in v))
+
+    def angle(u, v):
+        return math.degrees(math.acos(sum(x * y for x, y in zip(u, v)) / (norm(u) * norm(v))))
+
+    return (norm(a), norm(b), norm(c), angle(b, c), angle(a, c), angle(a, b))
+
+
+def flat_cells(dump, tmp):
+    """Cells flat along a lattice vector that is no edge, and cells of every
+    shape that are not: each of the three readers refuses the cell, naming
+    its line and six values, exactly when its Niggli cell (cctbx, gemmi) has
+    an edge under 0.5 A or a written edge is under 0.5 A."""
+    rng = random.Random(152)
+    cells = [(10, 10, 10, 60, 60, 119.99), (10, 10, 10, 60, 60, 119.999), (10, 10, 10, 60, 60, 119.9999),
+             (10, 10, 10, 60, 60, 119.9), (10, 10, 10, 60, 60, 119), (10, 10, 10, 119.99, 119.99, 120),
+             (7.07, 7.07, 7.07, 60, 60, 60), (5, 5, 5, 109.47, 109.47, 109.47), (5, 6, 7, 90, 150, 90),
+             (3, 3, 40, 90, 90, 120), (20, 20, 0.6, 90, 90, 90), (9, 9, 9, 40, 40, 40), (5, 6, 0.4, 90, 90, 90)]
+    # Cells whose third edge is a lattice vector of the first two plus a
+    # short vector (0.1 to 1.5 A) in a random direction, and random cells.
+    while len(cells) < 70:
+        a = [rng.uniform(-8, 8) for _ in range(3)]
+        b = [rng.uniform(-8, 8) for _ in range(3)]
+        if len(cells) % 3 == 0:
+            c = [rng.uniform(-8, 8) for _ in range(3)]
+        else:
+            e = [rng.gauss(0, 1) for _ in range(3)]
+            size = rng.uniform(0.1, 1.5) / math.sqrt(sum(x * x for x in e))
+            i, j = rng.choice((1, -1, 2)), rng.choice((1, -1, 0))
+            c = [i * x + j * y + size * z for x, y, z in zip(a, b, e)]
+        cell = tuple(round(v, 4) for v in cell_of_vectors(a, b, c))
+        if min(cell[:3]) < 2 or not all(5 < v < 175 for v in cell[3:]):
+            continue
+        try:
+            edge = reduced_edge(cell)
+        except Exception:
+            continue
+        if abs(edge - 0.5) > 0.01:
+            cells.append(cell)
+    paths = {"cif": [], "shx": [], "zkf": []}
+    cases = []
+    for k, cell in enumerate(cells):
+        text = " ".join(str(v) for v in cell)
+        try:
+            refused = no_volume_by_cctbx(cell) or reduced_edge(cell) < 0.5
+        except Exception:
+            refused = True  # no cell cctbx can reduce
+        for fmt, ext, line in (("cif", "cif", None), ("shx", "ins", 2), ("zkf", "zkf", 2)):
+            path = os.path.join(tmp, "reduced%d.%s" % (k, ext))
+            with open(path, "w") as f:
+                if fmt == "cif":
+                    f.write(CIF_HEAD % cell + "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n"
+                            "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nO1 0.1 0.2 0.3\n")
+                elif fmt == "shx":
+                    f.write("TITL t\nCELL 0.71 %s\nLATT -1\nSFAC C\nUNIT 1\nC1 1 0.1 0.2 0.3 11 0.02\nHKLF 4\nEND\n" % text)
+                else:
+                    f.write("Title t\nCell %s\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n" % text)
+            # The CIF names the line of a short written edge, else that of
+            # gamma (line 7).
+            if line is None:
+                short = [i for i in range(3) if cell[i] < 0.5]
+                line = short[0] + 2 if short else 7
+            paths[fmt].append(path)
+            cases.append((path, fmt, cell, text, refused, line))
+    got = {}
+    for fmt, args in (("cif", ["1"]), ("shx", []), ("zkf", ["1"])):
+        got.update(by_file(run(dump, ({"cif": "cif", "shx": "shx", "zkf": "read"}[fmt], paths[fmt], args))))
+    refusals = 0
+    for path, fmt, cell, text, refused, line in cases:
+        err = parse_read(got.get(path, [])).get("error", "")
+        if refused:
+            refusals += 1
+            if ("ell %s spans no volume" % text) not in err or (
+                    "Line %d " % line not in err and "(line %d)" % line not in err):
+                fail("%s %r: reduced edge under 0.5 A, not refused with line %d: %r" % (fmt, cell, line, err))
+        elif err:
+            fail("%s %r: an ordinary cell refused: %r" % (fmt, cell, err))
+    if refusals < 20 or refusals > len(cases) - 20:
+        fail("flat cells: %d of %d refused; the table should hold both kinds" % (refusals, len(cases)))
+    return len(cases)
+
+
 def mode_rulings(dump, tmp):
     """Cases of the readers' rulings against cctbx: cells of no volume in all
     three readers; atoms that their file marks as their own images (a half
@@ -1448,6 +1572,9 @@ def mode_rulings(dump, tmp):
         if "spans no volume" not in err or ("Line %d " % line not in err and "(line %d)" % line not in err):
             fail("%s %r: not refused with line %d: %r" % (fmt, cell, line, err))
         n += 1
+    # Cells flat along a lattice vector that is no edge, against their
+    # Niggli cells.
+    n += flat_cells(dump, tmp)
     # Atoms marked as their own images: the multiplicity cctbx's site
     # symmetry gives at the rounding of four decimals; the others at the
     # readers' distance.

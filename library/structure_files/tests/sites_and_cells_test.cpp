@@ -1,0 +1,354 @@
+// The readers' judgement of a cell and of a site, read through the front as
+// a user's file is: cells flat along a lattice vector that is no edge, and
+// special positions written with fewer decimals than the site needs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "structure_files/io_formats_detail.h"
+#include "structure_files_test_support.h"
+
+using sf_test::message;
+
+namespace {
+
+struct read_result {
+  crystal_cell cell;
+  space_group spg;
+  atom_list atoms;
+};
+
+read_result read_text(const std::string& text, const char* mode) {
+  const std::string ext = std::string(mode) == "CIF" ? ".cif" : std::string(mode) == "SHX" ? ".res" : ".zkf";
+  sf_test::temp_file file(text, ext);
+  read_result r;
+  readn_set_xtal_structure_split(file.path, r.cell, r.spg, r.atoms, mode);
+  return r;
+}
+
+std::string cell_text(const std::array<float, 6>& c) { return io_formats_detail::cell_values_text(c); }
+
+std::string cif_of_cell(const std::array<float, 6>& c) {
+  const char* const names[] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
+  std::string t = "data_t\n";
+  for (std::size_t k = 0; k < 6; ++k) {
+    char v[32];
+    const auto end = std::to_chars(v, v + sizeof v, c[k]).ptr;
+    t += std::string("_cell_") + names[k] + " " + std::string(v, end) + "\n";
+  }
+  return t;
+}
+
+}  // namespace
+
+// A cell whose reduced cell has an edge under 0.5 A is refused as a cell of
+// a short edge is, in every reader, naming its line and its six values: the
+// flat cells 10 10 10 60 60 ~120 (reduced edges of 0.17, 0.055, 0.017 A) and
+// the same shape about the bound; cells of every shape that are no flatter
+// than that still read.
+TEST(CellsOfNoVolume, ReducedCellOfAShortEdgeIsRefusedInEveryReader) {
+  struct cell_case {
+    std::array<float, 6> cell;
+    bool refused;
+  };
+  const cell_case cases[] = {
+      {{10, 10, 10, 60, 60, 119.99f}, true},       {{10, 10, 10, 60, 60, 119.999f}, true},
+      {{10, 10, 10, 60, 60, 119.9999f}, true},     {{10, 10, 10, 60, 60, 119.933f}, true},   // 0.45 A
+      {{10, 10, 10, 60, 60, 119.9f}, false},       // 0.55 A
+      {{10, 10, 10, 60, 60, 119}, false},          {{12, 7, 9, 120.01f, 60, 120}, false},
+      {{7.07f, 7.07f, 7.07f, 60, 60, 60}, false},  {{5, 5, 5, 109.47f, 109.47f, 109.47f}, false},
+      {{5, 6, 7, 90, 150, 90}, false},             {{3, 3, 40, 90, 90, 120}, false},
+      {{20, 20, 0.6f, 90, 90, 90}, false},         {{9, 9, 9, 40, 40, 40}, false},
+      // A flat cell in another direction: a + b + c short (its angles sum
+      // to 360 less a little).
+      {{10, 10, 10, 119.99f, 119.99f, 120}, true},
+      // Six values of many digits: the keyword reader's message still names
+      // the line.
+      {{8.0492f, 8.8352f, 15.4467f, 77.227f, 32.4233f, 109.6493f}, true},
+  };
+  for (const cell_case& c : cases) {
+    const std::string six = cell_text(c.cell);
+    SCOPED_TRACE(six);
+    const std::string cif = cif_of_cell(c.cell) + "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n"
+                            "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nO1 0.1 0.2 0.3\n";
+    const std::string shx = "TITL t\nCELL 0.71 " + six + "\nLATT -1\nSFAC C\nUNIT 1\nC1 1 0.1 0.2 0.3 11 0.02\nEND\n";
+    const std::string zkf = "Title t\nCell " + six + "\nSpgr P 1\nAtom O1 O 0.1 0.2 0.3 1 1\n";
+    struct reader {
+      const char* mode;
+      const std::string& text;
+      std::string said;  // the message's start and the line it names
+    };
+    const reader readers[] = {{"CIF", cif, "Line 7 of the CIF file"},
+                              {"SHX", shx, "Line 2 of the SHELX file"},
+                              {"ZKF", zkf, "(line 2)"}};
+    for (const reader& r : readers) {
+      SCOPED_TRACE(r.mode);
+      const read_result got = read_text(r.text, r.mode);
+      if (!c.refused) {
+        EXPECT_FALSE(err_form) << message();
+        continue;
+      }
+      ASSERT_TRUE(err_form);
+      EXPECT_NE(message().find(r.said), std::string::npos) << message();
+      EXPECT_NE(message().find("ell " + six + " spans no volume"), std::string::npos) << message();
+    }
+  }
+}
+
+// The precision a coordinate is written to, as the readers pass it.
+TEST(SpecialPositions, WrittenPrecisionOfACoordinate) {
+  const std::pair<const char*, float> cases[] = {
+      {"0.62", 0.005f},    {"0.62(3)", 0.005f}, {"-0.625", 0.0005f}, {"0.6250", 0.00005f}, {"0.62500(7)", 0.000005f},
+      {"6.25e-1", 0.0005f}, {"62.5E-2", 0.0005f}, {"0.5", 0.005f},   {"1", 0.005f},         {"+.333", 0.0005f},
+      {"0.0625e+1", 0.0005f}, {"?", 0.0f},          {".", 0.0f},         {"", 0.0f},        {"x", 0.0f},           {"0.1234567890123456", 0.0f}};
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_FLOAT_EQ(io_formats_detail::written_precision(text), want);
+  }
+}
+
+// A partially occupied atom on a special position written with fewer
+// decimals than the site needs keeps the site's images: F d d d :1 16d at
+// 0.62 (0.625 to three decimals) half occupied has 16 images, in each reader
+// and with an esd; 0.6200 written with four decimals is 0.005 off the site,
+// 0.17 A from its image in this cell: a half-occupied pair of split sites
+// (32), one site when fully occupied (16).
+TEST(SpecialPositions, CoarseCoordinatesOfAHalfOccupiedSite) {
+  const std::string cif_head =
+      "data_t\n_cell_length_a 8.2\n_cell_length_b 8.4\n_cell_length_c 8.6\n_cell_angle_alpha 90\n"
+      "_cell_angle_beta 90\n_cell_angle_gamma 90\n_symmetry_space_group_name_H-M 'F d d d :1'\nloop_\n"
+      "_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n_atom_site_occupancy\n";
+  const read_result cif = read_text(cif_head + "O1 0.62 0.62 0.62 0.5\nO2 0.62(1) 0.62(1) 0.62(2) 0.5\n"
+                                               "O3 0.6200 0.6200 0.6200 0.5\nO4 0.6200 0.6200 0.6200 1\n"
+                                               "O5 0.625 0.625 0.625 0.5\nO6 0.12 0.12 0.12 0.25\n",
+                                    "CIF");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(cif.spg.multiplicity, 32);
+  const int want[] = {16, 16, 32, 16, 16, 16};
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(cif.atoms(i).mult, want[i - 1]) << cif.atoms(i).label.trimmed();
+    EXPECT_FLOAT_EQ(cif.atoms(i).occ, (i == 4 ? 1.0f : i == 6 ? 0.25f : 0.5f) * static_cast<float>(want[i - 1]) / 32.0f);
+  }
+  // The keyword file and SHELX: the same site in a cell where its image is
+  // 0.35 A away, found only from the coordinates' two decimals.
+  const read_result zkf = read_text(
+      "Title t\nCell 20 20 20 90 90 90\nSpgr F d d d :1\nAtom O1 O 0.62 0.62 0.62 0.5 0.5\n"
+      "Atom O2 O 0.6200 0.6200 0.6200 0.5 0.5\n",
+      "ZKF");
+  ASSERT_FALSE(err_form) << message();
+  EXPECT_EQ(zkf.atoms(1).mult, 16);
+  EXPECT_EQ(zkf.atoms(2).mult, 32);
+  const read_result shx = read_text(
+      "TITL t\nCELL 0.71 20 20 20 90 90 90\nLATT -4\nSYMM -X, -Y, Z\nSYMM -X, Y, -Z\nSYMM X, -Y, -Z\n"
+      "SYMM 1/4-X, 1/4-Y, 1/4-Z\nSYMM 1/4+X, 1/4+Y, 1/4-Z\nSYMM 1/4+X, 1/4-Y, 1/4+Z\nSYMM 1/4-X, 1/4+Y, 1/4+Z\n"
+      "SFAC O\nUNIT 16\nO1 1 0.62 0.62 0.62 10.25 0.02\nO2 1 0.62000 0.62000 0.62000 10.25 0.02\n"
+      "O3 1 10.62 10.62 10.62 10.25 0.02\nEND\n",
+      "SHX");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(shx.spg.multiplicity, 32);
+  EXPECT_EQ(shx.atoms(1).mult, 16);
+  EXPECT_EQ(shx.atoms(2).mult, 32);
+  EXPECT_EQ(shx.atoms(3).mult, 16);
+}
+
+// Every Wyckoff position of the library's table for groups of every family
+// (settings, both origins, R on both axes), in a cell of about 10 A and one
+// of about 40 A, written with two, three and four decimals and half
+// occupied, in a CIF and a keyword file: each site's multiplicity is the
+// Wyckoff multiplicity. A general atom beside them keeps the group's. A site
+// is drawn again until no other element of the group is near it (so that no
+// site lies within the rounding of a site of higher symmetry).
+TEST(SpecialPositions, CoarseCoordinatesKeepTheWyckoffMultiplicity) {
+  struct group_case {
+    const char* symbol;
+    std::array<float, 6> small, large;
+  };
+  const std::array<float, 6> cubic{10.3f, 10.3f, 10.3f, 90, 90, 90}, cubic_l{41, 41, 41, 90, 90, 90};
+  const std::array<float, 6> hex{6.1f, 6.1f, 9.7f, 90, 90, 120}, hex_l{33, 33, 41, 90, 90, 120};
+  const std::array<float, 6> tet{7.3f, 7.3f, 11.2f, 90, 90, 90}, tet_l{34, 34, 45, 90, 90, 90};
+  const std::array<float, 6> ortho{8.2f, 9.4f, 10.6f, 90, 90, 90}, ortho_l{31, 37, 44, 90, 90, 90};
+  const std::array<float, 6> mono{7.2f, 8.3f, 9.1f, 90, 104, 90}, mono_l{29, 36, 41, 90, 104, 90};
+  const std::array<float, 6> rho{7.1f, 7.1f, 7.1f, 77, 77, 77}, rho_l{38, 38, 38, 77, 77, 77};
+  const group_case groups[] = {
+      {"F d d d :1", ortho, ortho_l},   {"F d d d :2", ortho, ortho_l},  {"P 63/m m c", hex, hex_l},
+      {"F d -3 m :1", cubic, cubic_l},  {"F d -3 m :2", cubic, cubic_l}, {"P 1 21/c 1", mono, mono_l},
+      {"C 1 2/c 1", mono, mono_l},      {"R -3 m :H", hex, hex_l},       {"R -3 m :R", rho, rho_l},
+      {"I 41/a m d :2", tet, tet_l},    {"P m -3 m", cubic, cubic_l},    {"P 4/n m m :1", tet, tet_l},
+      {"P -1", {5.1f, 6.2f, 7.3f, 81, 86, 95}, {33, 37, 41, 81, 86, 95}},
+      {"P 6/m m m", hex, hex_l},        {"F m -3 m", cubic, cubic_l},    {"P -3 m 1", hex, hex_l},
+      {"I 4/m m m", tet, tet_l},        {"P b c a", ortho, ortho_l},     {"P 31 2 1", hex, hex_l},
+      {"I a -3 d", cubic, cubic_l},     {"P m m m", ortho, ortho_l},     {"R -3 :H", hex, hex_l},
+      {"P 42/n c m :2", tet, tet_l},    {"P 4/m b m", tet, tet_l},       {"P n -3 n :1", cubic, cubic_l},
+  };
+  std::uint32_t seed = 152;
+  auto uniform = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int sites = 0;
+  for (const group_case& gc : groups) {
+    SCOPED_TRACE(gc.symbol);
+    space_group g;
+    set_spacegroup(gc.symbol, g);
+    ASSERT_GT(g.multiplicity, 0);
+    ASSERT_GT(g.wyckoff.num_orbits, 0);
+    for (const std::array<float, 6>& c : {gc.small, gc.large}) {
+      crystal_cell cell;
+      set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, cell);
+      // How far the rounding to two decimals may move an image (A), with
+      // the readers' distance and a margin.
+      const float reach = io_formats_detail::site_distance + 0.01f * (c[0] + c[1] + c[2]) + 0.2f;
+      struct site {
+        vec3f x;
+        int mult;
+      };
+      std::vector<site> drawn;
+      // The special positions, then a general one (x,y,z).
+      for (int k = 0; k <= g.wyckoff.num_orbits; ++k) {
+        const bool general = k == g.wyckoff.num_orbits;
+        const std::string rep = general ? std::string("x,y,z")
+                                        : std::string(g.wyckoff.orbits[static_cast<std::size_t>(k)].positions[0].trimmed());
+        const int mult = general ? g.multiplicity : g.wyckoff.orbits[static_cast<std::size_t>(k)].multiplicity;
+        mat3i rot;
+        vec3f shift{};
+        read_xsym(rep, 1, rot, shift);
+        const sym_oper onto{rot, shift};
+        bool clean = false;
+        for (int attempt = 0; attempt < 200 && !clean; ++attempt) {
+          vec3f x = applyso(onto, vec3f{{0.05f + 0.9f * uniform(), 0.05f + 0.9f * uniform(), 0.05f + 0.9f * uniform()}});
+          for (int i = 0; i < 3; ++i) x[i] -= std::floor(x[i]);
+          clean = io_formats_detail::site_multiplicity(x, g, cell, reach, 0.035f) == mult &&
+                  io_formats_detail::site_multiplicity(x, g, cell, 0.01f) == mult;
+          if (clean) drawn.push_back({x, mult});
+        }
+        EXPECT_TRUE(clean) << "no clean draw of " << rep;
+      }
+      for (const int decimals : {2, 3, 4}) {
+        SCOPED_TRACE(std::to_string(decimals) + " decimals in " + cell_text(c));
+        std::string cif = cif_of_cell(c) + "_symmetry_space_group_name_H-M '" + gc.symbol +
+                          "'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                          "_atom_site_occupancy\n";
+        std::string zkf = "Title t\nCell " + cell_text(c) + "\nSpgr " + gc.symbol + "\n";
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+          std::string xyz, with_esd;
+          for (int i = 0; i < 3; ++i) {
+            char v[32];
+            std::snprintf(v, sizeof v, "%.*f", decimals, static_cast<double>(drawn[k].x[i]));
+            xyz += (i ? " " : "") + std::string(v);
+            // Half the CIF's sites with an esd in brackets.
+            with_esd += (i ? " " : "") + std::string(v) + (k % 2 == 1 ? "(3)" : "");
+          }
+          cif += "O" + std::to_string(k + 1) + " " + with_esd + " 0.5\n";
+          zkf += "Atom O" + std::to_string(k + 1) + " O " + xyz + " 0.5 0.5\n";
+        }
+        for (const auto& [mode, text] : {std::pair{"CIF", cif}, std::pair{"ZKF", zkf}}) {
+          SCOPED_TRACE(mode);
+          const read_result r = read_text(text, mode);
+          ASSERT_FALSE(err_form) << message();
+          ASSERT_EQ(r.atoms.natoms, static_cast<int>(drawn.size()));
+          for (std::size_t k = 0; k < drawn.size(); ++k) {
+            EXPECT_EQ(r.atoms(static_cast<int>(k + 1)).mult, drawn[k].mult)
+                << r.atoms(static_cast<int>(k + 1)).label.trimmed() << " at " << r.atoms(static_cast<int>(k + 1)).x[0]
+                << " " << r.atoms(static_cast<int>(k + 1)).x[1] << " " << r.atoms(static_cast<int>(k + 1)).x[2];
+            ++sites;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(sites, 1500);
+}
+
+// The shortcut of the site search (an image is far when one fractional
+// difference times the spacing of its lattice planes is past the distance)
+// is tight where the difference runs along the planes' normal: a point on
+// the normal of each set of axis planes of oblique cells, 0.099 and 0.101 A
+// from a centre of inversion, is one site with its image 0.198 A away and
+// two at 0.202 A.
+TEST(SpecialPositions, ImageAlongALatticePlaneNormal) {
+  const std::array<float, 6> cells[] = {{4.2f, 11.0f, 30.0f, 63, 117, 101}, {6.0f, 6.0f, 6.0f, 72, 72, 72},
+                                        {5.0f, 5.0f, 14.0f, 90, 90, 120}, {7.1f, 8.3f, 9.7f, 90, 104.5f, 90},
+                                        {5.0f, 9.0f, 7.0f, 70, 80, 95},    {4.0f, 12.0f, 7.0f, 80, 85, 60}};
+  space_group g;
+  set_spacegroup("P -1", g);
+  ASSERT_EQ(g.multiplicity, 2);
+  for (const auto& c : cells) {
+    crystal_cell cell;
+    set_crystal_cell(vec3f{{c[0], c[1], c[2]}}, vec3f{{c[3], c[4], c[5]}}, cell);
+    // The inverse metric, whose column i holds the fractional components of
+    // the normal to the planes of axis i (a*, b*, c*).
+    const mat3f& G = cell.GD;
+    double m[3][3], inv[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) m[i][j] = G(i + 1, j + 1);
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+        inv[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / det;
+      }
+    for (int axis = 0; axis < 3; ++axis)
+      for (const auto& [apart, want] : {std::pair{0.198, 1}, std::pair{0.202, 2}}) {
+        double d[3], q = 0;
+        for (int i = 0; i < 3; ++i) d[i] = inv[i][axis];
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) q += d[i] * m[i][j] * d[j];
+        const double scale = apart / 2 / std::sqrt(q);
+        const vec3f x{{static_cast<float>(d[0] * scale), static_cast<float>(d[1] * scale),
+                       static_cast<float>(d[2] * scale)}};
+        EXPECT_EQ(io_formats_detail::site_multiplicity(x, g, cell), want)
+            << "axis " << axis << ", " << apart << " A apart in " << cell_text(c);
+      }
+  }
+}
+
+// The site search called as the readers call it, on the cases its rules
+// tell apart: a coordinate coarse in one axis only; a site on its element to
+// three decimals whose precision is not known (the images within three
+// decimals' rounding are one); a site 0.084 A off a mirror at five decimals
+// half occupied, empty, full and marked as its own images.
+TEST(SpecialPositions, AtomSiteMultiplicityCases) {
+  struct site_case {
+    const char* name;
+    const char* symbol;
+    std::array<float, 6> cell;
+    vec3f x, written;
+    float occupancy;
+    bool own_images;
+    int want;
+  };
+  const vec3f unknown{}, five{{5e-6f, 5e-6f, 5e-6f}};
+  const std::array<float, 6> mono{7.5f, 9.8f, 6.2f, 90, 105, 90}, hex{30, 30, 16, 90, 90, 120};
+  const site_case cases[] = {
+      {"y on the mirror to two decimals", "P 1 m 1", {10, 50, 10, 90, 90, 90}, {{0.1234f, 0.0025f, 0.3f}},
+       {{0, 0.005f, 0}}, 1.0f, false, 1},
+      {"y off the mirror to four decimals", "P 1 m 1", {10, 50, 10, 90, 90, 90}, {{0.1234f, 0.0025f, 0.3f}},
+       {{0, 0.00005f, 0}}, 1.0f, false, 2},
+      {"three decimals, precision unknown, a third occupied", "P 63/m m c", hex, {{0.333f, 0.667f, 0.25f}}, unknown,
+       0.33f, false, 2},
+      {"three decimals, precision unknown, full", "P 63/m m c", hex, {{0.333f, 0.667f, 0.25f}}, unknown, 1.0f, false,
+       2},
+      {"off a mirror, half occupied", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, 0.5f, false, 4},
+      {"off a mirror, empty", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, 0.0f, false, 4},
+      {"off a mirror, full", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, 1.0f, false, 2},
+      {"off a mirror, no occupancy (SHELX)", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, -1.0f, false, 2},
+      {"off a mirror, its own images", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, -1.0f, true, 4},
+      {"on the mirror, its own images", "P 1 21/m 1", mono, {{0.1f, 0.25f, 0.3f}}, five, 1.0f, true, 2},
+  };
+  for (const site_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    space_group g;
+    set_spacegroup(c.symbol, g);
+    crystal_cell cell;
+    set_crystal_cell(vec3f{{c.cell[0], c.cell[1], c.cell[2]}}, vec3f{{c.cell[3], c.cell[4], c.cell[5]}}, cell);
+    EXPECT_EQ(io_formats_detail::atom_site_multiplicity(c.x, g, cell, c.occupancy, c.own_images, c.written), c.want);
+  }
+}
