@@ -133,7 +133,7 @@ TEST(space_group_constructor, suffix_and_full_symbols_outside_the_table) {
       {"R 3 2:H", "R 3 2\""},        {"r -3 m:h", "-R 3 2\""},   {"R 3:H", "R 3"},
       {"P n n n:2", "-P 2ab 2bc"},    {"P 4/n:2", "-P 4a"},        {"I 41/a m d:2", "-I 4bd 2"},
       {"F d -3 m:2", "-F 4vw 2vw 3"}, {"C 1 1 2", "C 2"},          {"C 1 1 21", "C 2c"},
-      {"I 1 21 1", "I 2yb"},
+      {"I 1 21 1", "I 2yb"},          {"C 1 1 2:1", "C 2"},        {"C 1 1 2 :2", "C 2"},
   };
   for (const c& k : cases) {
     SCOPED_TRACE(k.symbol);
@@ -145,6 +145,8 @@ TEST(space_group_constructor, suffix_and_full_symbols_outside_the_table) {
     ASSERT_FALSE(symm_error) << symm_error_message.str();
     EXPECT_EQ(cell_ops(*g), cell_ops(*ref));
     EXPECT_EQ(g->multiplicity, ref->multiplicity);
+    // The tables give the generators of their rows only.
+    if (k.symbol.starts_with("C 1 1 2")) EXPECT_EQ(g->num_gen, 0);
   }
 }
 
@@ -377,7 +379,9 @@ TEST(space_group_constructor, centre_text_of_each_kind) {
 // without a plane or a field 1, "P 4 4 4", is a Hall symbol.)
 TEST(space_group_constructor, texts_of_no_group_are_refused) {
   for (std::string_view s : {"P 1 1 1", "P 1 1", "P 1 1 1 1", "C 1 1 1 1", "P 3 1 1 1", "P 4/n 4/n 4/n",
-                             "P 6/m -3 2/m", "P 4/m m m m", "P -1 1 1", "P 2/m 2/m", "P 4/m 4/m 4/m"}) {
+                             "P 6/m -3 2/m", "P 4/m m m m", "P -1 1 1", "P 2/m 2/m", "P 4/m 4/m 4/m",
+                             // a glide along the normal of its plane; one the centring makes a mirror
+                             "P 2/c 2/c 2/c", "P 4/m -3 2/b", "P 1 1 2/c", "I 2/m 2/m 2/n", "A 2/n 2/m 2/m"}) {
     SCOPED_TRACE(s);
     auto g = build(s);
     EXPECT_TRUE(symm_error);
