@@ -1747,19 +1747,22 @@ using io_formats_detail::group_from_operators;
 using io_formats_detail::operator_off_metric;
 using io_formats_detail::site_multiplicity;
 
-int io_formats_detail::operator_off_metric(const space_group& g, const crystal_cell& cell) {
+bool io_formats_detail::rotation_off_metric(const mat3i& r, const crystal_cell& cell) {
   const mat3f& G = cell.GD;
-  for (int k = 0; k < g.multiplicity; ++k) {
-    const mat3i& r = g.ops[static_cast<std::size_t>(k)].rotation;
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) {
-        double v = 0;  // (R^T G R)_ij
-        for (int p = 1; p <= 3; ++p)
-          for (int q = 1; q <= 3; ++q) v += static_cast<double>(r(p, i)) * G(p, q) * r(q, j);
-        const double scale = std::sqrt(static_cast<double>(G(i, i)) * G(j, j));
-        if (std::fabs(v - G(i, j)) > 0.02 * scale) return k;
-      }
-  }
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double v = 0;  // (R^T G R)_ij
+      for (int p = 1; p <= 3; ++p)
+        for (int q = 1; q <= 3; ++q) v += static_cast<double>(r(p, i)) * G(p, q) * r(q, j);
+      const double scale = std::sqrt(static_cast<double>(G(i, i)) * G(j, j));
+      if (std::fabs(v - G(i, j)) > 0.02 * scale) return true;
+    }
+  return false;
+}
+
+int io_formats_detail::operator_off_metric(const space_group& g, const crystal_cell& cell) {
+  for (int k = 0; k < g.multiplicity; ++k)
+    if (rotation_off_metric(g.ops[static_cast<std::size_t>(k)].rotation, cell)) return k;
   return -1;
 }
 
@@ -1774,6 +1777,22 @@ bool rhombohedral_cell(const crystal_cell& cell) {
   return std::fabs(l[0] - l[1]) <= 0.01f * m && std::fabs(l[1] - l[2]) <= 0.01f * m && std::fabs(a[0] - a[1]) <= 1.0f &&
          std::fabs(a[1] - a[2]) <= 1.0f;
 }
+
+}  // namespace
+
+bool io_formats_detail::rhombohedral_axes_for_cell(const std::string& symbol, space_group& g,
+                                                   const crystal_cell& cell) {
+  if (symbol.find(':') != std::string::npos || g.lattice_letter.trimmed() != "R" || !rhombohedral_cell(cell) ||
+      operator_off_metric(g, cell) < 0)
+    return false;
+  auto r = std::make_unique<space_group>();
+  if (!group_from_symbol(std::string(g.hm_symbol.trimmed()) + ":R", *r) || operator_off_metric(*r, cell) >= 0)
+    return false;
+  g = *r;
+  return true;
+}
+
+namespace {
 
 // The symbol of the reference setting of a space-group number: the table's
 // default row, origin choice 2 where a group has two origins.
@@ -2033,11 +2052,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
                                                                         : "no Hermann-Mauguin symbol (" + why + ")";
       return false;
     }
-    if (ok && symbol.find(':') == std::string::npos && g.lattice_letter.trimmed() == "R" && rhombohedral_cell(cell) &&
-        operator_off_metric(g, cell) >= 0) {
-      auto r = std::make_unique<space_group>();
-      if (group_from_symbol(std::string(g.hm_symbol.trimmed()) + ":R", *r) && operator_off_metric(*r, cell) < 0) g = *r;
-    }
+    if (ok) io_formats_detail::rhombohedral_axes_for_cell(symbol, g, cell);
     return ok;
   };
   // Every symbol item: both H-M names, both Hall names, the number. The
@@ -2138,7 +2153,31 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
               ":", symm_error_message);
     return fail();
   }
-  if (ops_ok && (!sym_ok || !same_group(from_symbol, from_ops))) {
+  // Operators that do not keep the cell's metric beside a symbol whose group
+  // does (a typo in one operator of a list the symbol gives whole): the
+  // symbol's group, with a warning naming the operator's line.
+  const bool ops_off_cell = ops_ok && sym_ok && !same_group(from_symbol, from_ops) &&
+                            operator_off_metric(from_ops, cell) >= 0 && operator_off_metric(from_symbol, cell) < 0;
+  if (ops_off_cell) {
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      mat3i r;
+      vec3f t;
+      init_err_symm();
+      read_xsym(ops[i], 1, r, t);
+      if (!symm_error && io_formats_detail::rotation_off_metric(r, cell)) {
+        off = i;
+        break;
+      }
+    }
+    init_err_symm();
+    const int at = off < op_lines.size() && op_lines[off] > 0 ? op_lines[off] : ops_line;
+    io_formats_warnings.push_back("Line " + std::to_string(at) + ": the operator " + std::string(trim_both(ops[off])) +
+                                  " of the list of line " + std::to_string(ops_line) +
+                                  " does not fit the cell (it changes its metric); the space group " + used_symbol +
+                                  " of line " + std::to_string(used_line) + " is used");
+    spg = from_symbol;
+  } else if (ops_ok && (!sym_ok || !same_group(from_symbol, from_ops))) {
     if (sym_ok)
       io_formats_warnings.push_back("Line " + std::to_string(used_line) + ": the space group " + used_symbol +
                                     " is not that of the operators of line " + std::to_string(ops_line) +
@@ -2163,7 +2202,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   // The group must keep the cell's metric: a symbol (or operators) written for
   // another cell or setting would give a wrong structure.
   if (const int k = operator_off_metric(spg, cell); k >= 0) {
-    const bool by_ops = ops_ok && &spg != &from_symbol && (!sym_ok || !same_group(from_symbol, from_ops));
+    const bool by_ops = ops_ok && !ops_off_cell && (!sym_ok || !same_group(from_symbol, from_ops));
     const std::string what = by_ops ? "the operator list of line " + std::to_string(ops_line)
                                     : "the space group " + used_symbol + " (line " + std::to_string(used_line) + ")";
     set_error(err_form, err_form_mess, io_formats_detail::file_prefix(), " The cell does not fit ", what,

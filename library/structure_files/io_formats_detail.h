@@ -183,6 +183,12 @@ bool fresh_atom_list(int n, atom_list& atoms);
 // metric (lengths within 1 %, angles within about a degree, as cctbx
 // allows), or -1: a group written for another cell or setting.
 int operator_off_metric(const space_group& g, const crystal_cell& cell);
+// True when the rotation does not keep the cell's metric, by the same bounds.
+bool rotation_off_metric(const mat3i& r, const crystal_cell& cell);
+// A group of an R symbol written without its axes (hexagonal axes built) in a
+// cell of rhombohedral axes that hexagonal axes do not fit: replaced by the
+// symbol's rhombohedral axes when they fit, true then.
+bool rhombohedral_axes_for_cell(const std::string& symbol, space_group& g, const crystal_cell& cell);
 // Both also refuse an operator that does not read, and one whose translation
 // is no multiple of 1/12; the closure refuses operators that grow past the
 // 192 of the largest space group. *bad (when given) is the operator refused

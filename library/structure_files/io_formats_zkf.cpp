@@ -4,6 +4,7 @@
 #include <cctype>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "base/fortran_read.h"     // read_list_reals: the frame line
@@ -478,7 +479,8 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   read_file_cellt(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, cell);
   if (err_form) return name_key_line("Cell");
   // A group without a symbol is written as its operators, one Symm line
-  // each; a Spgr line, when there is one, names the group.
+  // each; a Spgr line, when there is one, names the group, and Symm lines
+  // beside it that are another group are said.
   std::vector<std::string> ops;
   std::vector<int> op_lines;
   bool spgr = false;
@@ -491,14 +493,31 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
       op_lines.push_back(k);
     }
   }
+  auto symm_lines = [&]() {
+    return op_lines.size() == 1 ? "line " + std::to_string(op_lines[0])
+                                : "lines " + std::to_string(op_lines.front()) + " to " + std::to_string(op_lines.back());
+  };
+  auto from_ops = std::make_unique<space_group>();
+  bool ops_ok = false;
+  int ops_bad_line = 0;
+  std::string ops_message;
+  if (!ops.empty()) {
+    int bad = -1;
+    ops_ok = io_formats_detail::group_from_operators(ops, *from_ops, op_lines, &bad);
+    if (!ops_ok) {
+      ops_bad_line = bad >= 0 ? op_lines[static_cast<std::size_t>(bad)] : op_lines[0];
+      ops_message = std::string(trim_both(symm_error_message.view()));
+    }
+    init_err_symm();
+  }
   if (!spgr && !ops.empty()) {
-    if (int bad = -1; !io_formats_detail::group_from_operators(ops, spg, op_lines, &bad)) {
-      const int at = bad >= 0 ? op_lines[static_cast<std::size_t>(bad)] : op_lines[0];
-      set_error(err_form, err_form_mess, " Line ", at, ": the Symm operators cannot build a group:", symm_error_message);
+    if (!ops_ok) {
+      set_error(err_form, err_form_mess, " Line ", ops_bad_line, ": the Symm operators cannot build a group: ",
+                ops_message);
       deallocate_atom_list(atoms);
       return;
     }
-    init_err_symm();
+    spg = *from_ops;
   }
   text<20> symbol;
   if (spgr || ops.empty()) {
@@ -524,11 +543,69 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
     deallocate_atom_list(atoms);
     return;
   }
+  const bool by_symbol = spgr || ops.empty();
+  const std::string used_symbol(symbol.trimmed());
+  // An R symbol without its axes in a cell of rhombohedral axes: the cell
+  // decides, as in the CIF reader (hexagonal axes would not fit it).
+  if (by_symbol) io_formats_detail::rhombohedral_axes_for_cell(used_symbol, spg, cell);
   // The number alone of a group of two origins or two sets of axes: the
-  // table's first row of the number, which is said.
-  if (int number = 0; (spgr || ops.empty()) && read_group_number(symbol.view(), number))
+  // table's first row of the number (or the axes the cell takes), which is
+  // said.
+  if (int number = 0; by_symbol && read_group_number(symbol.view(), number))
     if (std::string w = io_formats_detail::number_alone_warning(spgr_line(), spg); !w.empty())
       io_formats_warnings.push_back(std::move(w));
+  // Symm lines beside a Spgr line: another group, or none, is said; the Spgr
+  // line's group is used, unless only the operators fit the cell.
+  bool ops_used = !by_symbol;
+  if (by_symbol && !ops.empty()) {
+    const std::string spgr_at = std::to_string(spgr_line());
+    if (!ops_ok) {
+      io_formats_warnings.push_back("Line " + std::to_string(ops_bad_line) + ": the Symm operators of " + symm_lines() +
+                                    " do not build a group (" + ops_message + "); the space group " + used_symbol +
+                                    " of line " + spgr_at + " is used");
+    } else if (!spgr_equal(spg, *from_ops)) {
+      if (io_formats_detail::operator_off_metric(spg, cell) >= 0 &&
+          io_formats_detail::operator_off_metric(*from_ops, cell) < 0) {
+        io_formats_warnings.push_back("Line " + spgr_at + ": the space group " + used_symbol +
+                                      " does not fit the cell; the Symm operators of " + symm_lines() + " are used");
+        spg = *from_ops;
+        ops_used = true;
+      } else {
+        io_formats_warnings.push_back("Line " + std::to_string(op_lines[0]) + ": the Symm operators of " +
+                                      symm_lines() + " are not the group " + used_symbol + " of line " + spgr_at +
+                                      "; the group of line " + spgr_at + " is used");
+      }
+    }
+  }
+  // The group must keep the cell's metric: a symbol or operators written for
+  // another cell or setting would give a wrong structure. The Symm line named
+  // is the first whose own operator does not fit (a product of operators that
+  // fit fits too).
+  if (const int k = io_formats_detail::operator_off_metric(spg, cell); k >= 0) {
+    std::string op(spg.op_texts[static_cast<std::size_t>(k)].trimmed());
+    if (ops_used) {
+      int at = op_lines[0];
+      for (std::size_t i = 0; i < ops.size(); ++i) {
+        mat3i r;
+        vec3f t;
+        read_xsym(ops[i], 1, r, t);
+        const bool read = !symm_error;
+        init_err_symm();
+        if (read && io_formats_detail::rotation_off_metric(r, cell)) {
+          at = op_lines[i];
+          op = ops[i];
+          break;
+        }
+      }
+      set_error(err_form, err_form_mess, " The cell does not fit the Symm operators (line ", at, "): the operator ", op,
+                " changes its metric");
+    } else {
+      set_error(err_form, err_form_mess, " The cell does not fit the space group ", used_symbol, " (line ", spgr_line(),
+                "): the operator ", op, " changes its metric");
+    }
+    deallocate_atom_list(atoms);
+    return;
+  }
   if (n_atom_lines == 0) return;
   read_file_atomlist(lines.first(static_cast<std::size_t>(n)), n_ini, n_end, atoms);
   if (err_form) return;

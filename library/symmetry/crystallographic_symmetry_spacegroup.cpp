@@ -365,6 +365,193 @@ bool written_axes_hold(const std::vector<std::pair<int, std::string>>& axes, con
   return true;
 }
 
+// One field of a Hermann-Mauguin symbol read for what it puts along its
+// direction: an axis of order 1 to 6, rotoinversion when barred (a screw's
+// subscript kept apart), and a plane normal to the direction. False for a
+// field of no such shape ("4/4", "2/", "mm", "32" with a subscript not below
+// its order).
+struct hm_field {
+  int order = 0;  // 0: no axis written
+  int screw = 0;
+  bool bar = false, plane = false;
+  char glide = 0;  // the plane's letter, upper-cased
+};
+
+bool read_hm_field(std::string_view f, hm_field& out) {
+  out = hm_field{};
+  std::size_t i = 0;
+  auto plane_letter = [](char c) { return std::string_view("abcdemnABCDEMN").find(c) != std::string_view::npos; };
+  if (i < f.size() && f[i] == '-') {
+    out.bar = true;
+    ++i;
+  }
+  if (i < f.size() && f[i] >= '1' && f[i] <= '6' && f[i] != '5') {
+    out.order = f[i++] - '0';
+    if (i < f.size() && f[i] >= '1' && f[i] <= '5') {
+      if (out.bar || f[i] - '0' >= out.order) return false;
+      out.screw = f[i++] - '0';
+    }
+    if (i < f.size() && f[i] == '/') {
+      if (out.bar || out.order == 1 || out.order == 3 || i + 2 != f.size() || !plane_letter(f[i + 1])) return false;
+      out.plane = true;
+      out.glide = static_cast<char>(std::toupper(static_cast<unsigned char>(f[i + 1])));
+      return true;
+    }
+    return i == f.size();
+  }
+  if (out.bar) return false;
+  out.plane = i + 1 == f.size() && plane_letter(f[i]);
+  if (out.plane) out.glide = static_cast<char>(std::toupper(static_cast<unsigned char>(f[i])));
+  return out.plane;
+}
+
+// The rotations (proper and improper) a field puts along a direction: the
+// axis of its order about the direction's n-fold rotation `turn` (whose
+// powers give the lower orders), rotoinversion for a bar, the mirror.
+void add_field_rotations(const hm_field& f, const mat3i& twofold, const mat3i& turn, int turn_order,
+                         std::vector<mat3i>& gens) {
+  auto neg = [](mat3i m) {
+    for (int& e : m.a) e = -e;
+    return m;
+  };
+  if (f.order >= 2) {
+    mat3i r = f.order == 2 ? twofold : mat3i::identity();
+    if (f.order != 2)
+      for (int k = 0; k < turn_order / f.order; ++k) r = r * turn;
+    gens.push_back(f.bar ? neg(r) : r);
+  } else if (f.order == 1 && f.bar) {
+    gens.push_back(neg(mat3i::identity()));
+  }
+  if (f.plane) gens.push_back(neg(twofold));
+}
+
+// The rotation parts of the point group that a Hermann-Mauguin symbol states:
+// each field read along the symmetry direction its place has in the crystal
+// system the fields show (monoclinic by the field that is not 1; tetragonal
+// c, a, a-b, the last two swapped in the C and F cells on axes a-b, a+b;
+// trigonal and hexagonal c, a, a-b; cubic a, a+b+c, a-b), closed under
+// products. False when the fields fit no crystal system ("P 1 1 1",
+// "P 2/m 2/m", "P 6/m -3 2/m", "P 4/n 4/n 4/n" among them), or a glide
+// runs along the normal of its own plane ("P 2/c 2/c 2/c": a c glide
+// normal to c; the first cubic field and the principal axis stand for the
+// plane normal to c), or in a monoclinic or orthorhombic symbol a glide is
+// written that the cell's centring makes a mirror.
+bool stated_point_group(std::string_view symbol, std::vector<mat3i>& group) {
+  group.clear();
+  const std::size_t colon = symbol.find(':');
+  const std::string base(trim_both(symbol.substr(0, colon == std::string_view::npos ? symbol.size() : colon)));
+  char letter = 0;
+  std::vector<std::string> texts;
+  if (!hm_fields(base, letter, texts)) return false;
+  std::vector<hm_field> f(texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    if (!read_hm_field(texts[k], f[k])) return false;
+  auto one = [](const hm_field& x) { return x.order == 1 && !x.bar && !x.plane; };
+  auto twofold_kind = [](const hm_field& x) { return !x.bar && (x.order == 2 || (x.order == 0 && x.plane)); };
+  auto order_of = [](const hm_field& x) { return x.order; };
+  // A glide along a vector normal to its plane: "A" normal to a, "A" or "B"
+  // normal to a-b.
+  auto across = [](const hm_field& x, std::string_view letters) {
+    return x.glide != 0 && letters.find(x.glide) != std::string_view::npos;
+  };
+  const mat3i id = mat3i::identity();
+  const mat3i a2 = mat3i::from_rows({1, 0, 0, 0, -1, 0, 0, 0, -1}), b2 = mat3i::from_rows({-1, 0, 0, 0, 1, 0, 0, 0, -1}),
+              c2 = mat3i::from_rows({-1, 0, 0, 0, -1, 0, 0, 0, 1});
+  const mat3i ab2 = mat3i::from_rows({0, 1, 0, 1, 0, 0, 0, 0, -1}), a_b2 = mat3i::from_rows({0, -1, 0, -1, 0, 0, 0, 0, -1});
+  // A glide that a centring of the cell makes a mirror ("I n n n", "A n n n":
+  // the plane's symbol is m); d glides are not checked.
+  auto centred_mirror = [letter](const hm_field& x, std::size_t normal) {
+    if (x.glide == 0 || x.glide == 'M' || x.glide == 'D' || x.glide == 'E') return false;
+    std::array<int, 3> glide{};  // in halves
+    for (std::size_t i = 0; i < 3; ++i)
+      if (i != normal && (x.glide == 'N' || x.glide == "ABC"[i])) glide[i] = 1;
+    static constexpr std::array<std::array<int, 3>, 3> abc = {{{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}};
+    std::vector<std::array<int, 3>> centring;
+    if (letter == 'A' || letter == 'B' || letter == 'C') centring.push_back(abc[static_cast<std::size_t>(letter - 'A')]);
+    if (letter == 'I') centring.push_back({1, 1, 1});
+    if (letter == 'F') centring.assign(abc.begin(), abc.end());
+    for (const auto& l : centring) {
+      bool mirror = true;
+      for (std::size_t i = 0; i < 3; ++i)
+        if (i != normal && (glide[i] + l[i]) % 2 != 0) mirror = false;
+      if (mirror) return true;
+    }
+    return false;
+  };
+  std::vector<mat3i> gens;
+  const std::size_t n = f.size();
+  const bool cubic = n >= 2 && order_of(f[1]) == 3 && !f[1].plane;
+  const int principal = order_of(f[0]);
+  if (cubic) {
+    // a: 2, 4 or a plane; a+b+c: 3 or -3; a-b: 2 or a plane.
+    if (!(twofold_kind(f[0]) || principal == 4) || f[1].screw != 0) return false;
+    if (n == 3 && !twofold_kind(f[2])) return false;
+    if (across(f[0], "C") || (n == 3 && across(f[2], "AB"))) return false;
+    add_field_rotations(f[0], a2, mat3i::from_rows({1, 0, 0, 0, 0, -1, 0, 1, 0}), 4, gens);
+    add_field_rotations(f[1], id, mat3i::from_rows({0, 0, 1, 1, 0, 0, 0, 1, 0}), 3, gens);
+    if (n == 3) add_field_rotations(f[2], a_b2, id, 1, gens);
+  } else if (principal == 4 || principal == 3 || principal == 6) {
+    const bool tetragonal = principal == 4;
+    if (n == 2 && (tetragonal || principal == 6)) return false;
+    const mat3i turn = tetragonal ? mat3i::from_rows({0, -1, 0, 1, 0, 0, 0, 0, 1})
+                                  : mat3i::from_rows({1, -1, 0, 1, 0, 0, 0, 0, 1});
+    add_field_rotations(f[0], c2, turn, tetragonal ? 4 : 6, gens);
+    // A field of order 1 stands only beside a threefold principal axis
+    // ("P 3 1 2", "P -3 m 1"); the others are twofold axes or planes.
+    for (std::size_t k = 1; k < n; ++k)
+      if (!(twofold_kind(f[k]) || (principal == 3 && one(f[k])))) return false;
+    if (principal == 3 && n == 3 && one(f[1]) && one(f[2])) return false;
+    const bool swapped = tetragonal && (letter == 'C' || letter == 'F');
+    if (across(f[0], "C") || (!swapped && n >= 2 && across(f[1], tetragonal ? "A" : "AB")) ||
+        (!swapped && n == 3 && across(f[2], "AB")))
+      return false;
+    const mat3i first = tetragonal ? (swapped ? ab2 : a2) : mat3i::from_rows({1, -1, 0, 0, -1, 0, 0, 0, -1});
+    const mat3i second = tetragonal ? (swapped ? a2 : a_b2) : a_b2;
+    if (n >= 2) add_field_rotations(f[1], first, id, 1, gens);
+    if (n == 3) add_field_rotations(f[2], second, id, 1, gens);
+  } else if (n == 1) {
+    // "P 1", "P -1"; any other single field is monoclinic, unique axis b.
+    if (!(one(f[0]) || (f[0].order == 1 && f[0].bar) || twofold_kind(f[0])) || across(f[0], "B")) return false;
+    add_field_rotations(f[0], b2, id, 1, gens);
+  } else if (n == 3) {
+    const int ones = static_cast<int>(std::count_if(f.begin(), f.end(), one));
+    if (ones == 1 || ones == 3) return false;
+    const mat3i axes[3] = {a2, b2, c2};
+    for (std::size_t k = 0; k < 3; ++k) {
+      if (one(f[k])) continue;
+      if (!twofold_kind(f[k]) || across(f[k], std::string_view("ABC").substr(k, 1)) || centred_mirror(f[k], k))
+        return false;
+      add_field_rotations(f[k], axes[k], id, 1, gens);
+    }
+  } else {
+    return false;
+  }
+  group.push_back(id);
+  for (std::size_t i = 0; i < group.size(); ++i)
+    for (const mat3i& g : gens) {
+      const mat3i p = group[i] * g;
+      if (std::find(group.begin(), group.end(), p) == group.end()) group.push_back(p);
+      if (group.size() > 48) return false;
+    }
+  return true;
+}
+
+// True when the rotation parts of the group's operators are those of the
+// point group its Hermann-Mauguin symbol states.
+bool builds_stated_point_group(std::string_view symbol, const space_group& g) {
+  std::vector<mat3i> stated;
+  if (!stated_point_group(symbol, stated)) return false;
+  std::vector<mat3i> built;
+  for (int k = 0; k < std::min(g.multiplicity, max_sym_ops); ++k) {
+    const mat3i& r = g.ops[static_cast<std::size_t>(k)].rotation;
+    if (std::find(built.begin(), built.end(), r) == built.end()) built.push_back(r);
+  }
+  if (built.size() != stated.size()) return false;
+  for (const mat3i& r : built)
+    if (std::find(stated.begin(), stated.end(), r) == stated.end()) return false;
+  return true;
+}
+
 // The row that stood in the table under another name: "B A M B", a symbol
 // of no group, is B b m b; files written with the old name read as before.
 std::string renamed_row(std::string_view symbol) {
@@ -744,6 +931,16 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
     reset_record(g);  // no group is built
     set_error(symm_error, symm_error_message, " The axes of the full symbol ", given, " are not those of its group ",
               hm);
+    return;
+  }
+  // A symbol no row of the table names is read by the Hermann-Mauguin rules
+  // alone, which build something from almost any letters ("P 1 1 1" a
+  // mirror, "P 4/n 4/n 4/n" P 4/n n c): the group must be of the point group
+  // the symbol's fields state, or the symbol names none.
+  if (mode == "HMS" && row <= 0 && !builds_stated_point_group(symbol, g)) {
+    reset_record(g);
+    set_error(symm_error, symm_error_message, " The symbol ", given,
+              " names no space group: its fields state no point group that its operators build");
     return;
   }
 

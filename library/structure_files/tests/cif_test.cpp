@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "structure_files_test_support.h"
@@ -757,6 +758,48 @@ TEST(CifWorld, Warnings) {
   ASSERT_FALSE(agree.failed) << agree.error;
   EXPECT_EQ(agree.spg.multiplicity, 4);
   EXPECT_TRUE(io_formats_warnings.empty()) << joined_warnings();
+}
+
+// A typo in one operator of a list beside symbol items that give the group
+// whole (COD 2005206 writes x,-y,-z among the operators of P 21/c): the
+// operators no longer keep the cell's metric, and the symbol's group, which
+// does, is read with a warning naming the operator's line. Where the symbol's
+// group does not fit either, or there is no symbol, the file is refused.
+TEST(CifWorld, OperatorOffTheCellBesideASymbolThatFits) {
+  const std::string atoms = xyz_head + "C1 0.1 0.2 0.3\n";
+  const std::string typo = "loop_\n_symmetry_equiv_pos_as_xyz\nx,y,z\n-x,1/2+y,1/2-z\n-x,-y,-z\nx,-y,-z\n";
+  struct row {
+    const char* name;
+    std::string symmetry;
+    const char* error;    // nullptr: read as P 1 21/c 1
+    const char* warning;
+  } rows[] = {
+      {"H-M item", "_symmetry_space_group_name_H-M 'P 21/c'\n" + typo, nullptr,
+       "Line 12: the operator x,-y,-z of the list of line 7 does not fit the cell (it changes its metric); the space "
+       "group P 21/c of line 6 is used"},
+      {"Hall item", "_symmetry_space_group_name_Hall '-P 2ybc'\n" + typo, nullptr,
+       "Line 12: the operator x,-y,-z of the list of line 7 does not fit the cell"},
+      {"number", "_symmetry_Int_Tables_number 14\n" + typo, "The cell does not fit the operator list of line 7", nullptr},
+      {"no symbol", typo, "The cell does not fit the operator list of line 6", nullptr},
+      {"symbol off the cell too", "_symmetry_space_group_name_H-M 'P 2/m 2/m 2/m'\n" + typo,
+       "The cell does not fit the operator list of line 7", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    block_result b = read_block(block_of(mono_cell, r.symmetry, atoms));
+    if (r.error) {
+      EXPECT_TRUE(b.failed);
+      EXPECT_NE(b.error.find(r.error), std::string::npos) << b.error;
+      continue;
+    }
+    ASSERT_FALSE(b.failed) << b.error;
+    auto p21c_group = std::make_unique<space_group>();
+    set_spacegroup("-P 2ybc", *p21c_group, "HAL");
+    EXPECT_TRUE(spgr_equal(b.spg, *p21c_group));
+    EXPECT_EQ(b.atoms(1).mult, 4);
+    ASSERT_EQ(io_formats_warnings.size(), 1u) << joined_warnings();
+    EXPECT_NE(io_formats_warnings[0].find(r.warning), std::string::npos) << io_formats_warnings[0];
+  }
 }
 
 // Symbols as programs write them; the group is that of the reference text.

@@ -428,3 +428,96 @@ TEST(ZkfAssembly, SpeciesChargesAndLongLabels) {
     else EXPECT_EQ(w.find("neutral"), std::string::npos) << w;
   }
 }
+
+// The cell against the group, as the CIF and SHELX readers check it: a group
+// written for another cell or setting is refused naming its line, an R
+// symbol (or number) without its axes takes the axes the cell has, and the
+// same groups in cells that fit read as before. Symm lines beside a Spgr line
+// that are another group are said.
+TEST(ZkfAssembly, GroupMustFitTheCell) {
+  struct c {
+    const char* name;
+    std::string file;
+    const char* error;    // a text of the message, nullptr: read
+    const char* warning;  // a text of the one warning, nullptr: none
+    int multiplicity;     // of the group read
+  } cases[] = {
+      {"tetragonal group, monoclinic cell", "CELL 5 6 7 90 90 100\nSPGR P 4/m m m\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       "The cell does not fit the space group P 4/m m m (line 2): the operator", nullptr, 0},
+      {"cubic group, orthorhombic cell", "TITLE t\nCELL 5 6 7 90 90 90\nSPGR F d -3 m\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       "The cell does not fit the space group F d -3 m (line 3)", nullptr, 0},
+      {"b unique, gamma not 90", "CELL 5 6 7 90 90 100\nSPGR P 1 2 1\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       "The cell does not fit the space group P 1 2 1 (line 2): the operator -x,y,-z changes its metric", nullptr, 0},
+      {"short symbol, c-unique cell", "CELL 5 6 7 90 90 100\nSPGR P 2\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       "The cell does not fit the space group P 2 (line 2)", nullptr, 0},
+      {"hexagonal axes named in a rhombohedral cell", "CELL 6 6 6 80 80 80\nSPGR R -3 m :H\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       "The cell does not fit the space group R -3 m :H (line 2)", nullptr, 0},
+      {"operator off the metric", "CELL 5 6 7 90 90 90\nSYMM x,y,z\nSYMM -y,x,z\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       "The cell does not fit the Symm operators (line 3): the operator -y,x,z changes its metric", nullptr, 0},
+      {"tetragonal group, tetragonal cell", "CELL 5 5 7 90 90 90\nSPGR P 4/m m m\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr,
+       nullptr, 16},
+      {"cubic group, cubic cell", "CELL 8 8 8 90 90 90\nSPGR F d -3 m\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr, nullptr, 192},
+      {"b unique, beta not 90", "CELL 5 6 7 90 100 90\nSPGR P 1 2 1\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr, nullptr, 2},
+      {"short symbol, b-unique cell", "CELL 5 6 7 90 100 90\nSPGR P 2\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr, nullptr, 2},
+      {"c-unique symbol, c-unique cell", "CELL 5 6 7 90 90 100\nSPGR P 1 1 2\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr,
+       nullptr, 2},
+      {"operator of the metric", "CELL 5 5 7 90 90 90\nSYMM x,y,z\nSYMM -y,x,z\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr,
+       nullptr, 4},
+      // The number alone in a rhombohedral cell: rhombohedral axes, said; in
+      // a hexagonal cell hexagonal axes, said.
+      {"number 166, rhombohedral cell", "CELL 6 6 6 80 80 80\nSPGR 166\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr,
+       "Line 2: the space group number 166 does not say its axes; rhombohedral axes (R -3 M:R) are used", 12},
+      {"number 166, hexagonal cell", "CELL 6 6 9 90 90 120\nSPGR 166\nATOM C1 C 0.12 0.31 0.07 0.5 1\n", nullptr,
+       "Line 2: the space group number 166 does not say its axes; hexagonal axes (R -3 M) are used", 36},
+      {"R symbol, rhombohedral cell", "CELL 6 6 6 80 80 80\nSPGR R -3 m\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr, nullptr,
+       12},
+      // Spgr and Symm lines together: the Spgr line names the group.
+      {"Symm lines of another group", "CELL 5 6 7 90 90 90\nSPGR P 1\nSYMM x,y,z\nSYMM -x,-y,-z\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       nullptr, "Line 3: the Symm operators of lines 3 to 4 are not the group P 1 of line 2; the group of line 2 is used",
+       1},
+      {"Symm lines of the same group", "CELL 5 6 7 90 90 90\nSPGR P -1\nSYMM x,y,z\nSYMM -x,-y,-z\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       nullptr, nullptr, 2},
+      {"Symm line that does not read", "CELL 5 6 7 90 90 90\nSPGR P -1\nSYMM -x,-y,q\nATOM C1 C 0.1 0.2 0.3 0.5 1\n", nullptr,
+       "Line 3: the Symm operators of line 3 do not build a group (", 2},
+      {"only the Symm lines fit", "CELL 5 6 7 90 100 90\nSPGR P 2 2 2\nSYMM x,y,z\nSYMM -x,y,-z\nATOM C1 C 0.1 0.2 0.3 0.5 1\n",
+       nullptr, "Line 2: the space group P 2 2 2 does not fit the cell; the Symm operators of lines 3 to 4 are used", 2},
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.name);
+    phase_result r = read_phase(k.file);
+    if (k.error) {
+      EXPECT_TRUE(r.failed);
+      EXPECT_NE(r.error.find(k.error), std::string::npos) << r.error;
+      EXPECT_EQ(r.atoms.natoms, 0);
+      continue;
+    }
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(r.spg.multiplicity, k.multiplicity);
+    ASSERT_EQ(r.atoms.natoms, 1);
+    EXPECT_EQ(r.atoms(1).mult, k.multiplicity);
+    if (k.warning) {
+      ASSERT_EQ(io_formats_warnings.size(), 1u);
+      EXPECT_NE(io_formats_warnings[0].find(k.warning), std::string::npos) << io_formats_warnings[0];
+    } else {
+      EXPECT_TRUE(io_formats_warnings.empty()) << io_formats_warnings.front();
+    }
+  }
+}
+
+// A symbol no row of the table names whose fields state no point group its
+// operators build is refused naming its line, never read as another group.
+TEST(ZkfAssembly, SymbolOfNoGroupIsRefused) {
+  for (const char* symbol : {"P 1 1 1", "P 1 1", "P 1 1 1 1", "C 1 1 1 1", "P 3 1 1 1", "P 4/n 4/n 4/n",
+                             "P 6/m -3 2/m", "P 4/m m m m"}) {
+    SCOPED_TRACE(symbol);
+    phase_result r = read_phase(std::string("CELL 8 8 8 90 90 90\nSPGR ") + symbol + "\nATOM C1 C 0.1 0.2 0.3 0.5 1\n");
+    EXPECT_TRUE(r.failed);
+    EXPECT_NE(r.error.find(std::string("Line 2: the space group ") + symbol + " cannot be built"), std::string::npos)
+        << r.error;
+    EXPECT_EQ(r.atoms.natoms, 0);
+  }
+  phase_result p1 = read_phase("CELL 8 8 8 90 90 90\nSPGR P 1\nATOM C1 C 0.1 0.2 0.3 0.5 1\n");
+  ASSERT_FALSE(p1.failed) << p1.error;
+  EXPECT_EQ(p1.spg.number, 1);
+  EXPECT_EQ(p1.atoms(1).mult, 1);
+}

@@ -133,7 +133,7 @@ TEST(space_group_constructor, suffix_and_full_symbols_outside_the_table) {
       {"R 3 2:H", "R 3 2\""},        {"r -3 m:h", "-R 3 2\""},   {"R 3:H", "R 3"},
       {"P n n n:2", "-P 2ab 2bc"},    {"P 4/n:2", "-P 4a"},        {"I 41/a m d:2", "-I 4bd 2"},
       {"F d -3 m:2", "-F 4vw 2vw 3"}, {"C 1 1 2", "C 2"},          {"C 1 1 21", "C 2c"},
-      {"I 1 21 1", "I 2yb"},
+      {"I 1 21 1", "I 2yb"},          {"C 1 1 2:1", "C 2"},        {"C 1 1 2 :2", "C 2"},
   };
   for (const c& k : cases) {
     SCOPED_TRACE(k.symbol);
@@ -145,6 +145,8 @@ TEST(space_group_constructor, suffix_and_full_symbols_outside_the_table) {
     ASSERT_FALSE(symm_error) << symm_error_message.str();
     EXPECT_EQ(cell_ops(*g), cell_ops(*ref));
     EXPECT_EQ(g->multiplicity, ref->multiplicity);
+    // The tables give the generators of their rows only.
+    if (k.symbol.starts_with("C 1 1 2")) EXPECT_EQ(g->num_gen, 0);
   }
 }
 
@@ -346,6 +348,60 @@ TEST(space_group_constructor, centre_away_from_origin) {
   EXPECT_FLOAT_EQ(g->inversion_centre(1), 0.25f);
   EXPECT_EQ(g->centre_text.str(), "Centric (-1 not at origin)  Gen(-1):-x+1/2,-y+1/2,-z+1/2");
   EXPECT_EQ(g->op_texts[static_cast<std::size_t>(g->num_ops)].str(), "-x+1/2,-y+1/2,-z+1/2");
+}
+
+// The centre of each kind of group, by every route that builds one.
+TEST(space_group_constructor, centre_text_of_each_kind) {
+  struct c {
+    std::string_view symbol, mode, text;
+    int code;
+  } cases[] = {
+      {"P 21 21 21", "", "Acentric", 1},          {"19", "", "Acentric", 1},
+      {"P 21 21 21", "ITC", "Acentric", 1},       {"P 1 1 21", "", "Acentric", 1},
+      {"P -1", "", "Centric (-1 at origin)", 2},  {"-P 2ybc", "HAL", "Centric (-1 at origin)", 2},
+      {"P m m m", "ITC", "Centric (-1 at origin)", 2},
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(std::string(k.symbol) + " " + std::string(k.mode));
+    auto g = std::make_unique<space_group>();
+    if (k.mode.empty()) set_spacegroup(k.symbol, *g);
+    else set_spacegroup(k.symbol, *g, k.mode);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g->centre_text.str(), k.text);
+    EXPECT_EQ(g->centric_code, k.code);
+  }
+}
+
+// A text no row of the table names, read by the Hermann-Mauguin rules, must
+// build the point group its fields state: "P 1 1 1" is no symbol (the rules
+// alone gave a mirror), nor a symbol of four fields or of axes that stand in
+// no crystal system. Settings the table leaves out still build. (A text
+// without a plane or a field 1, "P 4 4 4", is a Hall symbol.)
+TEST(space_group_constructor, texts_of_no_group_are_refused) {
+  for (std::string_view s : {"P 1 1 1", "P 1 1", "P 1 1 1 1", "C 1 1 1 1", "P 3 1 1 1", "P 4/n 4/n 4/n",
+                             "P 6/m -3 2/m", "P 4/m m m m", "P -1 1 1", "P 2/m 2/m", "P 4/m 4/m 4/m",
+                             // a glide along the normal of its plane; one the centring makes a mirror
+                             "P 2/c 2/c 2/c", "P 4/m -3 2/b", "P 1 1 2/c", "I 2/m 2/m 2/n", "A 2/n 2/m 2/m"}) {
+    SCOPED_TRACE(s);
+    auto g = build(s);
+    EXPECT_TRUE(symm_error);
+    EXPECT_EQ(symm_error_message.str(),
+              " The symbol " + std::string(s) + " names no space group: its fields state no point group that its "
+              "operators build");
+    EXPECT_EQ(g->multiplicity, 0);
+    EXPECT_EQ(g->number, 0);
+  }
+  struct c {
+    std::string_view symbol;
+    int multiplicity;
+  } built[] = {{"P 1", 1}, {"P 2 m m", 4}, {"I 1 1 2/b", 8}, {"P 2/m 1 1", 4}, {"C 4/m m m", 32},
+               {"P 1 1 21/b", 4}, {"R 3 m 1", 18}, {"P 4/m 2/m 2/m", 16}};
+  for (const c& k : built) {
+    SCOPED_TRACE(k.symbol);
+    auto g = build(k.symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g->multiplicity, k.multiplicity);
+  }
 }
 
 TEST(space_group_constructor, more_centring_translations_than_four) {

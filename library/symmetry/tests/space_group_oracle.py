@@ -2,7 +2,7 @@
 """Checks the space-group constructor against cctbx.sgtbx over every row of
 the space-group table.
 
-    space_group_oracle.py DUMP keys|itc|hms|closure|wyckoff [K/N]
+    space_group_oracle.py DUMP keys|itc|hms|closure|names|eglide|forms|nogroup|wyckoff [K/N]
 
 DUMP is space_group_dump (requests on stdin, see its head). Groups are compared
 as sets of operators in the cell (translations modulo 1) with
@@ -28,6 +28,12 @@ cctbx.sgtbx.space_group(hall of the row).
            the full symbols of the orthorhombic rows of class mmm ("C 2/m 2/c
            21/a") and the screws written with bracketed subscripts ("P2(1)/c",
            "P 4(2)/n b c"), spaced and compact.
+  nogroup: texts of the shape of a symbol that no row of the table names
+           (the table's symbols with a field too many, fields repeated or
+           replaced by 1, a threefold axis put second; "P 1 1 1",
+           "P 4/n 4/n 4/n"), read without a mode as a file's symbol item is:
+           where cctbx refuses a text ours must too, where cctbx reads one
+           ours gives its group or refuses it; "P 1" is P 1.
   eglide:  every setting of the five groups with an e glide (39, 41, 64, 67,
            68, both origins of 68) by its e symbol, spaced, compact and in
            lower case, with its setting suffix: the group cctbx reads from
@@ -954,8 +960,108 @@ def run_forms(rows):
         problem("only %d full symbols tried" % counts.get("full", [0])[0])
 
 
+def no_group_texts(rows):
+    """Texts of the shape of a symbol that no row names: the reported ones,
+    and every plain table symbol with a field too many, its fields
+    repeated, replaced by 1, or a threefold axis put second; those read as
+    Hermann-Mauguin symbols."""
+    texts = ["P 1 1 1", "P 1 1", "P 1 1 1 1", "C 1 1 1 1", "P 3 1 1 1", "P 4/n 4/n 4/n", "P 6/m -3 2/m",
+             "P 4/m m m m", "P -1 1 1", "P 1 -1 1", "P 1 1 -1", "P 2/m 2/m", "P 4/m 4/m 4/m", "I 1 1 1"]
+    for i, number, hm, hall, note in rows:
+        if ":" in hm:
+            continue
+        f = hm.split()
+        letter, fields = f[0], f[1:]
+        texts.append(" ".join([letter] + fields + ["1"]))
+        texts.append(" ".join([letter] + fields + [fields[-1]]))
+        texts.append(" ".join([letter] + ["1"] * max(len(fields), 2)))
+        texts.append(" ".join([letter] + [fields[0]] * 3))
+        if len(fields) == 3:
+            texts.append(" ".join([letter, fields[0], fields[0], fields[2]]))
+            texts.append(" ".join([letter, fields[0], fields[1], fields[0]]))
+        if len(fields) >= 1 and fields[0] not in ("1", "-1"):
+            texts.append(" ".join([letter, fields[0], "-3"] + fields[2:]))
+    # A text without a plane or a field 1 ("P 4 4 4") is read as a Hall
+    # symbol, not by the Hermann-Mauguin rules.
+    def hermann_mauguin(t):
+        return "/" in t or "1" in t.split()[1:]
+
+    seen, out = set(), []
+    for t in texts:
+        if hermann_mauguin(t) and t.upper() not in seen:
+            seen.add(t.upper())
+            out.append(t)
+    return out
+
+
+def cctbx_group(text):
+    try:
+        return sgtbx.space_group_info(text).group()
+    except RuntimeError:
+        return None
+
+
+def run_nogroup(rows):
+    table = {hm.upper() for i, number, hm, hall, note in rows}
+    # The full symbols of the rows (which cctbx does not read as symbols):
+    # their group, or None for those naming an axis the group lacks.
+    by_hm = {hm: hall for i, number, hm, hall, note in rows}
+    full = {}
+    for i, number, hm, hall, note in rows:
+        ref = sgtbx.space_group(hall)
+        for f in row_full_symbols(i, number, hm, ref, by_hm):
+            full[f.upper()] = ref
+            for text, holds in other_axes(f, number, ref):
+                full.setdefault(text.upper(), ref if holds else None)
+    texts = [t for t in no_group_texts(rows) if t.upper() not in table] + ["P 1"]
+    answers = ask(["build|-|%s|" % t for t in texts])
+    refused_both = read_both = refused_ours = 0
+    for text, line in zip(texts, answers):
+        d, err = parse_build(line)
+        ref = cctbx_group(text)
+        if ref is None:
+            ref = full.get(text.upper())
+        if ref is None:
+            # A symbol with some axes written before its planes
+            # ("P 4/m -3 m"), an R symbol ending in 1 ("R 3 2 1"): the group
+            # of the short symbol, where cctbx reads that.
+            f = text.split()
+            cubic = len(f) >= 3 and f[2] in ("3", "-3")
+
+            def plane_of(k, x):
+                axis = x.split("/")[0]
+                twofold = axis in ("2", "21") or (cubic and k == 1 and axis in ("4", "41", "42", "43"))
+                return x.split("/")[-1] if "/" in x and twofold and k > 0 else x
+            short = [plane_of(k, x) for k, x in enumerate(f)]
+            if f[0] == "R" and len(f) == 4 and f[3] == "1":
+                short = short[:3]
+            if short != f:
+                ref = cctbx_group(" ".join(short))
+        if ref is None:
+            if d is not None:
+                problem("%r: cctbx refuses it, ours builds %d operators (number %d): %s" %
+                        (text, d["mult"], d["number"], ";".join(d["ops"][:6])))
+            else:
+                refused_both += 1
+            continue
+        if d is None:
+            refused_ours += 1
+            if text == "P 1":
+                problem("P 1 refused: %s" % err)
+            continue
+        read_both += 1
+        if our_set(d["ops"], text) != cell_set(ref):
+            problem("%r: another group than cctbx's %s" % (text, ref.type().hall_symbol()))
+        if text == "P 1" and (d["number"] != 1 or d["mult"] != 1):
+            problem("P 1 read as number %d of %d operators" % (d["number"], d["mult"]))
+    print("%d texts: %d refused by both, %d read by both as one group, %d read by cctbx only" %
+          (len(texts), refused_both, read_both, refused_ours))
+    if refused_both < 800:
+        problem("only %d texts of no group were tried" % refused_both)
+
+
 rows = table_rows()
-{"keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff,
+{"nogroup": run_nogroup, "keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff,
  "eglide": run_eglide, "forms": run_forms}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
