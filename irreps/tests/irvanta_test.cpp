@@ -689,7 +689,11 @@ TEST_F(IrvantaRun, KeywordsOfTheConsoleReader) {
         "BASIR axial\n"
         "atom Fe Fe 0.1 0.2 0.3\n");
   const run_result r = run("a.b.smb", nullptr, "a.b.ivrs");
-  ASSERT_EQ(r.status, 0) << r.console;
+  // The line of no keyword is passed over, but said: input left out (2).
+  ASSERT_EQ(r.status, 2) << r.console;
+  EXPECT_NE(r.console.find(" => Warning: Line 5 of the file a.b.smb: NOISE is no keyword of the file (passed over)"),
+            std::string::npos)
+      << r.console;
   EXPECT_NE(r.listing.find(" => Title:S  The title\n"), std::string::npos);  // columns 6 on
   EXPECT_NE(r.listing.find(" => Propagation vector:   0.3333  0.0000  0.5000\n => BZ-point labelled as  Y\n"),
             std::string::npos);
@@ -697,6 +701,27 @@ TEST_F(IrvantaRun, KeywordsOfTheConsoleReader) {
   EXPECT_TRUE(sv::polar);  // "axial" is not "AXI"
   EXPECT_NE(r.listing.find(" => Calculation for polar vectors\n"), std::string::npos);
   EXPECT_EQ(sv::nsites, 2);  // G_k = {1}: the atom and its inverse are two sites
+}
+
+// The lines whose keyword the console reader does not know (a misspelt
+// BASIR would give the basis functions of polar vectors): comments, numbers
+// and the position lines of a SUBL site are none; TITLES and BASIRX are read
+// from their five letters; a tab is a blank.
+TEST(IrvantaReader, LinesOfAnUnknownKeyword) {
+  const struct {
+    std::vector<std::string> lines;
+    std::vector<int> unknown;
+  } cases[] = {
+      {{"TITLE x", "SPGR  P n m a", "KVEC 0 0 0 GM", "BASR AXIAL", "ATOM Mn Mn 0 0.25 0.2"}, {4}},
+      {{"TITLES x", "! BASR", "# note", "", "   ", "0.5 0.5", "BASIRX AXIAL", "spgr\tP 1", "KVEC\t0 0 0 GM",
+        "ATOM\tMn Mn 0 0 0"},
+       {}},
+      // GEN is read with two blanks after it, as the front end writes it
+      {{"SUBL Mn 2", "At   0 0 0", "Bt   0.5 0.5 0.5", "Ct 1 1 1", "GEN x,y,z", "SPGR", "KVECX 0 0 0", "GEN  x,y,z"},
+       {4, 5, 7}},
+      {{"SUBL Mn x", "At   0 0 0"}, {2}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mi::unknown_keyword_lines(c.lines), c.unknown) << c.lines[0];
 }
 
 TEST_F(IrvantaRun, LimitsOfSitesAndSuborbits) {
