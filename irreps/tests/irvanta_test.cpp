@@ -150,6 +150,32 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
   }
 }
 
+// The front end reads past a line of a keyword it does not know, and says it
+// with its line beside a last line without its line end; a tab is a blank.
+TEST(IrvantaFrontEnd, UnknownKeywordsAndTabsSaid) {
+  const struct {
+    std::string text;
+    std::vector<std::string> said;
+    int polar;
+  } cases[] = {
+      {"SPGR  P n m a\nKVEC 0 0 0 GM\nBASR AXIAL\nATOM Mn Mn 0 0.25 0.2\n",
+       {"Line 3 of the file ", ": BASR is no keyword of the file (passed over): BASR AXIAL"}, 1},
+      {"SPGR\tP n m a\nKVEC\t0 0 0\tGM\nBASIR\tAXIAL\nATOM\tMn\tMn\t0\t0.25\t0.2\n", {}, 0},
+      {"SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 1\nAt   0 0 0\n! note\n0.5\nBASIR AXIAL", {"Line 7, the last line of the file "}, 0},
+  };
+  for (const auto& c : cases) {
+    ip::irvanta_parameters p;
+    std::string message;
+    ASSERT_TRUE(read_text(c.text, p, message)) << c.text << message;
+    for (const std::string& w : c.said) EXPECT_NE(p.warning.find(w), std::string::npos) << c.text << p.warning;
+    EXPECT_EQ(p.warning.empty(), c.said.empty()) << c.text << p.warning;
+    EXPECT_EQ(p.polar, c.polar) << c.text;
+    EXPECT_EQ(p.symmetry.view().substr(0, 1), "P") << c.text;
+  }
+  EXPECT_EQ(ip::unknown_smb_lines({"TITL x", "GEN x,y,z", "SUBL Mn 2", "Xt 0 0 0", "Yt 1 1 1", "ATM Mn", "12"}),
+            std::vector<int>{6});
+}
+
 // A save whose temporary cannot take the file's place (a folder of that
 // name) fails with its message and leaves neither the folder changed nor a
 // temporary beside it.
