@@ -133,10 +133,12 @@ int fault_line = 0;   // the line of the input's fault, 0 when it has none
 int passed_over = 0;  // lines of an unknown keyword, said and passed over
 
 bool is_keyword(std::string_view key) {
-  static constexpr std::string_view known[] = {
-      "TITLE",       "SPGR",        "CELL",      "CWTOL",   "TOFTOL",      "NSOL",    "HARMONIC",
-      "K_COMMENSURATE", "LONG-OUTPUT", "SHORT-OUTPUT", "NO-OUTPUT", "K_RANGE", "K_DIV",   "2THETA_LIST",
-      "D*_LIST",     "D_LIST",      "TOF_LIST",  "Q_LIST"};
+  // Q_LIST is the plotter's list in Q, which the search does not read.
+  static constexpr std::string_view known[] = {"TITLE",     "SPGR",        "CELL",           "CWTOL",
+                                               "TOFTOL",    "NSOL",        "HARMONIC",       "K_COMMENSURATE",
+                                               "LONG-OUTPUT", "SHORT-OUTPUT", "NO-OUTPUT",   "K_RANGE",
+                                               "K_DIV",     "2THETA_LIST", "D*_LIST",        "D_LIST",
+                                               "TOF_LIST",  "Q_LIST"};
   return std::find(std::begin(known), std::end(known), key) != std::end(known);
 }
 }  // namespace
@@ -170,7 +172,6 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
   bool have_cell = false, have_list = false;
   // The lines of the records whose values are checked once all are read.
   int cell_line = 0, tolerance_line = 0, list_line = 0, range_line = 0, div_line = 0;
-  std::size_t list_end = 0;  // the lines up to here are the positions of a list
   const std::string file_name(trim_right(input_file));
   for (std::size_t n = 0; n < lines.size(); ++n) {
     // A tab is a blank between words.
@@ -184,19 +185,16 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
     const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
     // A line that starts with a letter and whose word is no keyword of the
     // file (a misspelt CWTOL would leave the defaults in force) is passed
-    // over, but said; comments, blank lines and the lines of a list are not.
-    if (n >= list_end && !key.empty() && std::isalpha(static_cast<unsigned char>(key[0])) != 0 && !is_keyword(key)) {
+    // over, but said; comments, blank lines and the number lines of a list
+    // (a Q list's too, which the search does not read) are not.
+    if (!key.empty() && std::isalpha(static_cast<unsigned char>(key[0])) != 0 && !is_keyword(key)) {
       console(" => Warning: " +
               unknown_keyword_text(file_name, static_cast<int>(n + 1), trim_both(lines[n].view())) + "\n");
       ++passed_over;
       continue;
     }
 
-    if (key == "Q_LIST") {
-      // A list the search does not read (positions in Q): its lines are passed over.
-      int count = 0;
-      if (ints(value, &count, 1) && count > 0) list_end = n + 1 + static_cast<std::size_t>(count);
-    } else if (key == "TITLE") {
+    if (key == "TITLE") {
       in.title = value;
     } else if (key == "SPGR") {
       const std::string_view s = trim_both(value);
@@ -295,7 +293,6 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
         convert(kind, pos, i);
       }
       in.n_obs = count;
-      list_end = n + 1 + static_cast<std::size_t>(count);
       have_list = true;
       list_line = static_cast<int>(n + 1);
     }

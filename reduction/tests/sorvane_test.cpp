@@ -451,6 +451,38 @@ TEST(SorvaneFrontEnd, Failures) {
   }
 }
 
+// The front end reads past a line of a keyword it does not know and says it
+// with its line (a save would otherwise lose it without a word); a tab is a
+// blank between words.
+TEST(SorvaneFrontEnd, UnknownKeywordsAndTabsAreSaid) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<int> said;
+    float warn;
+  } cases[] = {
+      {"wrn.red", "TITLE x\nCELL 5 5 5 90 90 90\nSPGR P 1\nWRN 0.5\nHKLT 3\n", {4, 5}, 0.25f},
+      {"tabs.red", "TITLE\tx\nCELL\t5 5 5\t90 90 90\nSPGR\tP 1\nWARN\t0.5\n! WRN\n\n", {}, 0.5f},
+      {"twin.red",
+       "TITLE x\nCELL 5 5 5 90 90 90\nSPGR P 1\nTWIN\nTWIN_nam law\nTWIN_typ\t2\nTWIN_end\nWARN 0.5\n", {}, 0.5f},
+  };
+  for (const auto& c : cases) {
+    data_param::front_state s;
+    std::string console;
+    unit_capture_stdout(&console);
+    const std::string path = write_file(c.name, c.text);
+    const int got = data_param::read_sorvane_file(path, s);
+    unit_capture_stdout(nullptr);
+    ASSERT_EQ(got, 0) << c.name << console;
+    ASSERT_EQ(s.warnings.size(), c.said.size()) << c.name;
+    for (std::size_t k = 0; k < c.said.size(); ++k)
+      EXPECT_EQ(s.warnings[k].rfind("Line " + std::to_string(c.said[k]) + " of the file " + path + ": ", 0), 0u)
+          << c.name << ": " << s.warnings[k];
+    EXPECT_FLOAT_EQ(s.warn_known ? s.warn : 0.25f, c.warn) << c.name;
+    EXPECT_EQ(std::string(s.spg.trimmed()), "P 1") << c.name;
+  }
+}
+
 // ---- readers ----
 
 TEST(SorvaneReaders, EndsAndKeepRules) {

@@ -396,9 +396,10 @@ TEST(zandrel, unknown_keywords_said_with_their_line) {
   } cases[] = {
       {cell + "CWTL 2.4000 0.15\n2THETA_LIST 1\n60.0\n", {2}, 1.0f},
       {cell + "NSL 10\nSHORT-OUTPT\nCWTOL 2.4 0.15\n2THETA_LIST 1\n60.0\n", {2, 3}, 2.4f},
-      {"! a comment\n\n" + cell + "CWTOL 2.4 0.15\nQ_LIST 2\nAB 1\nCD 2\n2THETA_LIST 1\n60.0 x\n   75.2\n", {}, 2.4f},
+      {"! a comment\n\n" + cell + "CWTOL 2.4 0.15\nQ_LIST 2\n 1.5 10\n 2.5 20\n2THETA_LIST 1\n60.0 x\n   75.2\n", {}, 2.4f},
       {"TITLE\tt\nCELL\t4 5 6\t90 90 90\nCWTOL\t2.4\t0.15\n2THETA_LIST\t1\n60.0\n", {}, 2.4f},
       {cell + "CWTOL 2.4 0.15\n2THETA_LIST 1\n60.0\nCWTOLL 2.0\n", {5}, 2.4f},
+      {"\xEF\xBB\xBFTITEL x\n" + cell + "CWTOL 2.4 0.15\n2THETA_LIST 1\n60.0\n", {1}, 2.4f},
   };
   for (const auto& c : cases) {
     const auto r = run(c.text, 0, false);
