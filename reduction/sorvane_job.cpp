@@ -60,12 +60,10 @@ bool read_control_file(sorvane_job& job, line_reader& in) {
   std::string line;
   // Lines 2 and 3: a 6-character label, then the name.
   in.next(line);
-  std::replace(line.begin(), line.end(), '\t', ' ');
   job.input_file = left_adjusted(from_column(line, 7));
   console(" => Name of the input file: " + std::string(job.input_file.trimmed()) + "\n");
   line.clear();
   in.next(line);
-  std::replace(line.begin(), line.end(), '\t', ' ');
   job.output_code = left_adjusted(from_column(line, 7));
   console(" => Code of the output file: " + std::string(job.output_code.trimmed()) + "\n");
 

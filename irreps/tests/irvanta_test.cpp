@@ -746,6 +746,8 @@ TEST(IrvantaReader, LinesOfAnUnknownKeyword) {
       {{"SUBL Mn 2", "At   0 0 0", "Bt   0.5 0.5 0.5", "Ct 1 1 1", "GEN x,y,z", "SPGR", "KVECX 0 0 0", "GEN  x,y,z"},
        {4, 5, 7}},
       {{"SUBL Mn x", "At   0 0 0"}, {2}},
+      // only a SUBL line has position lines after it
+      {{"KVEC 0 1 0 X", "BASR AXIAL", "2Fe 0 0 0"}, {2}},
   };
   for (const auto& c : cases) EXPECT_EQ(mi::unknown_keyword_lines(c.lines), c.unknown) << c.lines[0];
 }

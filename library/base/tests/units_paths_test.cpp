@@ -178,6 +178,8 @@ TEST(paths, byte_order_mark_at_the_start_passed_over) {
       {bom, {}},
       {bom + "\n", {""}},
       {"\xEF\xBBTITLE\n", {"\xEF\xBBTITLE"}},  // no whole mark: kept as it is
+      {"\xEF" "A\xBFTITLE\n", {"\xEF" "A\xBFTITLE"}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
       {"TITLE\n" + bom + "CELL\n", {"TITLE", bom + "CELL"}},
       {"AB", {"AB"}},
   };
