@@ -1,11 +1,13 @@
 // The control file of Lumbrix: reader, crystal-data listing and namelist.
 #include "direct_methods/lumbrix_control.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "base/fortran_format.h"
 #include "base/paths.h"
+#include "base/units.h"
 #include "direct_methods/lumbrix_geometry.h"
 #include "direct_methods/lumbrix_symmetry.h"
 #include "text/string_utilities.h"
@@ -21,6 +23,10 @@ bool open_cdr(const std::string& path) {
   cdr.name = path;
   cdr.lines = std::move(*lines);
   cdr.next = 0;
+  cdr.passed_over = 0;
+  // A last line without its line end may be a file cut inside it: read, and said.
+  if (!cdr.lines.empty() && !file_ends_with_line_end(path))
+    unit_write(unit_stdout, " => Warning: " + unended_last_line(path, cdr.lines.size()) + "\n");
   return true;
 }
 
@@ -185,6 +191,10 @@ bool infile(int /*selector*/) {
     } else if (key == "&CON") {
       cdr_put_back();
       break;
+    } else if (!line.empty() && std::isalpha(static_cast<unsigned char>(line[0])) != 0) {
+      // A word of no keyword (a misspelt CELL or CONT): passed over, but said.
+      unit_write(unit_stdout, " => Warning: " + unknown_keyword_text(cdr.name, static_cast<int>(cdr.next), line) + "\n");
+      ++cdr.passed_over;
     }
   }
   sca.ICENT = latt > 0 ? 1 : 2;

@@ -20,6 +20,7 @@ struct cdr_file {
   std::string name;
   std::vector<std::string> lines;
   std::size_t next = 0;
+  int passed_over = 0;  // lines before the namelist of no keyword (a misspelt CELL), each said
 };
 inline cdr_file cdr;
 

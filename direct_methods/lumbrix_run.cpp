@@ -581,6 +581,11 @@ int lumbrix_run(std::string job) {
       console(ffmt("(A)", " => No solution: no set reached R < RVMIN; the earlier solution is kept (" + job +
                               ".PKS and " + job + ".ZVT, with " + job + ".FAS and " + job + ".MAP, as they were)"));
   }
+  // Lines of the control file passed over (each said above): input left out.
+  if (status == 0 && cdr.passed_over > 0) {
+    console(ffmt("(A,I3,A)", " => ", cdr.passed_over, " line(s) of the input passed over: see the warnings above"));
+    status = 2;
+  }
   // Settled: an interrupt from here on (Ctrl-C at the prompt) keeps it.
   unit_run_ended(status);
   neteja(2, job);

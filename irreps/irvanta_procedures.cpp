@@ -1,6 +1,9 @@
 // irvanta_procedures: the front end's reader and writer of the input file.
 #include "irreps/irvanta_procedures.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -51,15 +54,43 @@ void init_values(irvanta_parameters& p) {
   p.sublattice_mode = mode;
 }
 
+std::vector<int> unknown_smb_lines(const std::vector<std::string>& input) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    std::string l = input[i].substr(0, std::min<std::size_t>(80, input[i].size()));
+    std::replace(l.begin(), l.end(), '\t', ' ');
+    const std::string line = left_adjusted(l);
+    if (line.empty() || std::isalpha(static_cast<unsigned char>(line[0])) == 0) continue;
+    const std::string key = padded(u_case(line.substr(0, std::min<std::size_t>(4, line.size()))), 4);
+    static constexpr std::string_view keys[] = {"TITL", "SPGR", "GEN ", "KVEC", "BASI", "ATOM", "SUBL"};
+    if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys)) {
+      out.push_back(static_cast<int>(i + 1));
+      continue;
+    }
+    // The position lines of a sublattice follow its SUBL line.
+    const std::vector<std::string> words = split_words(line);
+    std::array<int, 1> n{};
+    if (key == "SUBL" && words.size() >= 3 && read_list_ints(words[2], n) == list_status::ok && n[0] > 0)
+      i += static_cast<std::size_t>(std::min(n[0], 1000));
+  }
+  return out;
+}
+
 bool read_smb_file(int unit, irvanta_parameters& p, std::string& message) {
   std::vector<std::string> lines;
   std::string raw;
   while (unit_read_line(unit, raw)) lines.push_back(raw);
   const bool ended = unit_line_ended(unit);
   if (!read_smb_lines(lines, p, message)) return false;
+  // A line of a keyword the file does not know (a misspelt BASIR) is passed
+  // over, but said with its line.
+  std::vector<std::string> said;
+  for (const int k : unknown_smb_lines(lines))
+    said.push_back(unknown_keyword_text(unit_path(unit), k, lines[static_cast<std::size_t>(k - 1)]));
   // A last line without its line end may be a file cut inside it (its last
   // value cut into another): read, and said.
-  if (!ended && !lines.empty()) p.warning = unended_last_line(unit_path(unit), lines.size());
+  if (!ended && !lines.empty()) said.push_back(unended_last_line(unit_path(unit), lines.size()));
+  for (const std::string& w : said) p.warning += (p.warning.empty() ? "" : "\n") + w;
   return true;
 }
 
@@ -67,7 +98,10 @@ bool read_smb_lines(const std::vector<std::string>& input, irvanta_parameters& p
   message.clear();
   p.warning.clear();
   std::vector<std::string> lines;
-  for (const std::string& l : input) lines.push_back(l.substr(0, std::min<std::size_t>(80, l.size())));
+  for (const std::string& l : input) {
+    lines.push_back(l.substr(0, std::min<std::size_t>(80, l.size())));
+    std::replace(lines.back().begin(), lines.back().end(), '\t', ' ');  // a tab is a blank between words
+  }
   // A line the program itself would refuse: the reading stops there.
   auto refuse = [&](std::size_t i, const char* why) {
     message = std::string(" => ") + why + " (line " + std::to_string(i + 1) + ": " + left_adjusted(lines[i]) + ")";

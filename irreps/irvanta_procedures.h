@@ -55,8 +55,13 @@ void init_values(irvanta_parameters& p);
 // a file without a KVEC line, an ATOM or SUBL line before the first KVEC. So is
 // a file the front end cannot hold (more than ten atoms, a name or a
 // sublattice label of more than four characters): false, with the reason in
-// message, and p holds what was read before.
+// message, and p holds what was read before. A line of a keyword the front
+// end does not know and a last line without its line end are read past and
+// said in p.warning (a line each).
 bool read_smb_file(int unit, irvanta_parameters& p, std::string& message);
+// The lines (1-based) of a keyword the front end's reader does not know: not
+// a comment, a number or a position line of a SUBL block. A tab is a blank.
+std::vector<int> unknown_smb_lines(const std::vector<std::string>& lines);
 // The same on the lines of a file (the entry point for a fuzz target).
 bool read_smb_lines(const std::vector<std::string>& lines, irvanta_parameters& p, std::string& message);
 

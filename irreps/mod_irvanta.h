@@ -21,12 +21,17 @@ inline int lun = 21;         // the listing
 inline int block_unit = 22;  // the block for the refinement control file
 
 // The whole run for the command-line argument (blank: the code is asked for
-// on the console). Returns the exit status: 0 after the normal end.
+// on the console). Returns the exit status: 0 after the normal end, 2 when
+// lines of the input were passed over (each said), 1 on an error.
 int run_irvanta(std::string_view argument);
 
 // Reads the input lines (at most 130 characters each) and does what each
 // asks; false when the run must stop (a message has been written).
 bool read_sym(const std::vector<std::string>& lines);
+// The lines (1-based) whose keyword the reader does not know (a misspelt
+// BASIR): not a comment, a number or a position line of a SUBL site. Tabs
+// count as blanks.
+std::vector<int> unknown_keyword_lines(const std::vector<std::string>& lines);
 // Lists the irreps of the engine, reducing translations into [0, 1) and
 // correcting the matrices and characters accordingly.
 void write_ireps();

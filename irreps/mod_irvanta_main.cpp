@@ -1,4 +1,7 @@
 // mod_irvanta: the main flow of Irvanta and its input reader.
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include "base/fortran_format.h"
 #include "base/run_files.h"
 #include "base/fortran_read.h"
+#include "base/paths.h"
 #include "base/units.h"
 #include "irreps/karep_proc.h"
 #include "irreps/mod_irvanta.h"
@@ -63,7 +67,35 @@ void reset_state() {
   sv::k_minus_k = false;
 }
 
+// The line as the reader reads it: 130 characters, a tab a blank.
+std::string reader_line(const std::string& raw) {
+  std::string l = raw.substr(0, std::min<std::size_t>(130, raw.size()));
+  std::replace(l.begin(), l.end(), '\t', ' ');
+  return l;
+}
+
 }  // namespace
+
+std::vector<int> unknown_keyword_lines(const std::vector<std::string>& input) {
+  static constexpr std::string_view known[] = {"TITLE", "SPGR ", "GEN  ", "KVEC ", "BASIR", "ATOM ", "SUBL "};
+  std::vector<int> out;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const std::string adj(trim_both(reader_line(input[i])));
+    if (adj.empty() || std::isalpha(static_cast<unsigned char>(adj[0])) == 0) continue;
+    const std::string key = padded(u_case(adj.substr(0, std::min<std::size_t>(5, adj.size()))), 5);
+    if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
+      out.push_back(static_cast<int>(i + 1));
+      continue;
+    }
+    if (key != "SUBL ") continue;
+    // The position lines of the site follow (they may start with a letter).
+    const std::vector<std::string> words = split_words(adj);
+    std::array<int, 1> n{};
+    if (words.size() >= 3 && read_list_ints(words[2], n) == list_status::ok && n[0] > 0)
+      i += static_cast<std::size_t>(std::min(n[0], 1000));
+  }
+  return out;
+}
 
 bool read_sym(const std::vector<std::string>& input) {
   out("\n\n");
@@ -78,7 +110,7 @@ bool read_sym(const std::vector<std::string>& input) {
   out("\n");
 
   std::vector<std::string> lines;
-  for (const std::string& l : input) lines.push_back(l.substr(0, std::min<std::size_t>(130, l.size())));
+  for (const std::string& l : input) lines.push_back(reader_line(l));
   reset_state();
   bool cel = false;
   bool gen_line = false;  // a GEN line read after the last SPGR line
@@ -383,7 +415,15 @@ int run_irvanta(std::string_view argument) {
   std::vector<std::string> lines;
   std::string l;
   while (unit_read_line(in_unit, l)) lines.push_back(l);
+  const bool ended = unit_line_ended(in_unit);
   unit_close(in_unit);
+  // A line of a keyword the reader does not know is passed over, but said
+  // (a misspelt BASIR would give the basis functions of polar vectors).
+  const std::vector<int> unknown = unknown_keyword_lines(lines);
+  for (const int k : unknown)
+    console(" => Warning: " + unknown_keyword_text(input, k, lines[static_cast<std::size_t>(k - 1)]));
+  // A last line without its line end may be a file cut inside it.
+  if (!ended && !lines.empty()) console(" => Warning: " + unended_last_line(input, lines.size()));
 
   const std::string listing = code + ".ivrs", block = code + ".zqp";
   // Neither result may be the input (a link, another name): checked before
@@ -448,9 +488,14 @@ int run_irvanta(std::string_view argument) {
     console(" => The file " + block + " cannot be written: " + unit_failure().reason);
     return finish(1);
   }
-  unit_run_ended(0);  // committed: an interrupt from here on changes nothing
+  // Committed: an interrupt from here on changes nothing.
+  const int status = unknown.empty() ? 0 : 2;
+  unit_run_ended(status);
+  if (!unknown.empty())
+    unit_write(unit_stdout, ffmt("(A,I3,A)", " => ", static_cast<int>(unknown.size()),
+                                 " line(s) of the input passed over: see the warnings above"));
   console(" => Normal End ... Results in file: " + listing);
-  return finish(0);
+  return finish(status);
 }
 
 }  // namespace mod_irvanta

@@ -106,9 +106,10 @@ std::string key4(std::string_view word) {
 std::string reading_at;
 int inp_line_no = 0;
 
-// Reads the next line of the control file, counting it.
+// Reads the next line of the control file, counting it; a tab reads as a blank.
 bool next_inp_line(std::string& line) {
   if (!unit_read_line(lun_inp, line)) return false;
+  std::replace(line.begin(), line.end(), '\t', ' ');  // a tab is a blank between words
   reading_at = std::string(file_inp.trimmed()) + ", line " + std::to_string(++inp_line_no);
   return true;
 }
@@ -735,6 +736,14 @@ void load_data() {
   }
   reading_at.clear();
   if (err_dnsl) return;
+  // The last line read is the file's last and has no line end: the file may
+  // have been cut inside it (a number cut into another). Read, and said.
+  if (inp_line_no > 0 && !unit_line_ended(lun_inp)) {
+    const std::string m =
+        " => Warning: " + unended_last_line(std::string(file_inp.trimmed()), static_cast<std::size_t>(inp_line_no));
+    if (unit_connected(lun_out)) unit_write_line(lun_out, m);
+    unit_write_line(unit_stdout, m);
+  }
   if (got_spgr == 1)
     for (int i = 1; i <= atoms.natoms; ++i) atoms(i).mult = get_multip_pos(atoms(i).x, spg);
 }

@@ -1,6 +1,7 @@
 #include "reduction/data_param.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -54,7 +55,9 @@ int twin_error(const char* item) {
 int read_twinlaw(const std::vector<std::string>& lines, std::size_t& i, front_state& s) {
   s.num_domains = 0;
   for (; i < lines.size(); ++i) {
-    const std::string_view line = left_adjusted(lines[i]);
+    std::string spaced = lines[i];
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');  // a tab is a blank between words
+    const std::string_view line = left_adjusted(spaced);
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     const std::string key = padded(line, 8);
     const std::string_view value = from_column(line, 9);
@@ -148,8 +151,11 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
                   " of the file " + file_name);
     return -1;
   };
+  std::vector<std::string> unknown;  // lines of a keyword the file does not know, said
   for (std::size_t i = 0; i < lines->size(); ++i) {
-    const std::string_view line = left_adjusted((*lines)[i]);
+    std::string spaced = (*lines)[i];
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');  // a tab is a blank between words
+    const std::string_view line = left_adjusted(spaced);
     if (line.empty() || line[0] == '!') continue;
     const std::string key = u_case(padded(line, 5));
     // A first line that is no keyword line is the title, as the console program
@@ -167,6 +173,9 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
       continue;
     }
     any_keyword = any_keyword || keyword;
+    if (!keyword && i > 0 && std::isalpha(static_cast<unsigned char>(line[0])) != 0 &&
+        u_case(padded(line, 5)) != "TWIN_")
+      unknown.push_back(unknown_keyword_text(file_name, static_cast<int>(i + 1), line));
     if (key == "TITLE") {
       s.title = left_adjusted(from_column(line, 6));
     } else if (key == "INPFI") {
@@ -256,7 +265,7 @@ int read_sorvane_file(const std::string& file_name, front_state& state) {
   }
   // A last line without its line end may be a file cut short inside it (its
   // last value cut into another value): read, but said.
-  s.warnings.clear();
+  s.warnings = std::move(unknown);
   if (!lines->empty() && !file_ends_with_line_end(path)) s.warnings.push_back(unended_last_line(file_name, lines->size()));
   s.source_lines = std::move(*lines);
   s.source_units = units_of(s);

@@ -1,5 +1,7 @@
 #include "reduction/sorvane_job.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "base/fortran_format.h"
@@ -44,6 +46,15 @@ void bad_value(std::string_view key, const line_reader& in) {
           " of the file " + in.name + "\n");
 }
 
+// The keywords of a control file (the first five letters, upper case); the
+// title and the two name lines of a file the front end wrote are known too.
+bool known_keyword(const std::string& key) {
+  static constexpr std::string_view keys[] = {"KVEC ", "TRANS", "SCALE", "SPGR ", "EPSIL", "NFRDL", "CELL ",
+                                              "WAVE ", "HKL_T", "WARN ", "POWDE", "DOMAI", "TWIN ", "TITLE",
+                                              "INPFI", "OUTFI"};
+  return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
 }  // namespace
 
 bool read_control_file(sorvane_job& job, line_reader& in) {
@@ -62,12 +73,24 @@ bool read_control_file(sorvane_job& job, line_reader& in) {
   job.kind = 1;
   job.warn = 0.25f;
 
+  job.lines_passed_over = 0;
   while (in.next(line)) {
     if (line.size() > 132) line.resize(132);
+    std::replace(line.begin(), line.end(), '\t', ' ');
     if (!line.empty() && line[0] == '!') continue;
     // Records are blank-padded: "TWIN" alone is the keyword "TWIN ".
     const std::string key = u_case(padded(line, 5));
     const std::string_view l(line);
+    if (!known_keyword(key)) {
+      // Blank lines and lines of no word pass; a word of no keyword (a
+      // misspelt WARN would leave the default in force) is said.
+      const std::string_view word = left_adjusted(l);
+      if (!word.empty() && std::isalpha(static_cast<unsigned char>(word[0])) != 0) {
+        console(" => Warning: " + unknown_keyword_text(in.name, in.line_number(), l) + "\n");
+        ++job.lines_passed_over;
+      }
+      continue;
+    }
     if (key == "KVEC ") {
       std::array<float, 3> k{};
       if (!reals(from_column(l, 6), k)) {

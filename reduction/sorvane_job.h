@@ -43,13 +43,16 @@ struct sorvane_job {
   bool friedel = true, powder = false, domain = false, twin = false;
   bool real_indices = false, control_mode = false;
   twin_mod::twin_law law;
+  int lines_passed_over = 0;      // keyword lines of the control file no reader knows, each said
 };
 
 // Reads the control file after its first line (the title, which the caller
 // took): the reflection-file and code lines, then the keyword lines with the
 // twin block. Console messages as the run prints them. Returns false when the
 // run must stop (an unreadable value names the keyword, the line and the file;
-// an incomplete twin block stops the run too).
+// an incomplete twin block stops the run too). A line of a keyword the file
+// does not know (a misspelt WARN) is said, naming the file and the line, and
+// counted in lines_passed_over. A tab is a blank between words.
 bool read_control_file(sorvane_job& job, line_reader& in);
 
 // Opens and reads a whole control file: title, then read_control_file.

@@ -116,6 +116,10 @@ int sorvane_run(const std::string& argument) {
         console(" => The control file " + name + " is not a text file (line " + std::to_string(i + 1) + ")\n");
         return stop();
       }
+    // A last line without its line end may be a file cut inside it (its
+    // last value cut into another): read, and said.
+    if (!lines->empty() && !file_ends_with_line_end(normal_path(name)))
+      console(" => Warning: " + unended_last_line(name, lines->size()) + "\n");
     control = line_reader{std::move(*lines), 0, name};
     std::string title;
     control.next(title);
@@ -285,7 +289,10 @@ int sorvane_run(const std::string& argument) {
   }
   // Committed: an interrupt from here on (a closed pipe, Ctrl-C at the
   // prompt) changes neither the status nor the message.
-  unit_run_ended(0);
+  const int status = job.lines_passed_over > 0 ? 2 : 0;
+  unit_run_ended(status);
+  if (job.lines_passed_over > 0)
+    console(ffmt("(A,I3,A)", " => ", job.lines_passed_over, " line(s) of the input passed over: see the warnings above"));
   // Step 20.
   const std::string code(job.output_code.trimmed());
   console(" => Program finished O.K.!, look in output files!\n");
@@ -297,5 +304,5 @@ int sorvane_run(const std::string& argument) {
   unit_flush(unit_stdout);
   std::string line;
   unit_read_line(unit_stdin, line);
-  return 0;
+  return status;
 }

@@ -1,5 +1,6 @@
 #include "reduction/twin_mod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -54,6 +55,7 @@ bool read_twinlaw(twin_law& law, line_reader& in) {
   std::string raw;
   while (in.next(raw)) {
     if (raw.size() > 132) raw.resize(132);
+    std::replace(raw.begin(), raw.end(), '\t', ' ');  // a tab is a blank between words
     const std::string_view line = left_adjusted(raw);
     if (line.empty() || line[0] == '!' || line[0] == '#') continue;
     const std::string key = padded(line, 8);

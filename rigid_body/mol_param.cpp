@@ -430,6 +430,10 @@ bool load_data() {
       console(" => Warning: " + unknown_keyword_text(name, k, (*lines)[static_cast<std::size_t>(k - 1)]) + "\n");
       ++lines_passed_over;
     }
+    // A last line without its line end may be a file cut inside it (a
+    // coordinate cut into another): read, and said.
+    if (!lines->empty() && !file_ends_with_line_end(normal_path(name)))
+      console(" => Warning: " + unended_last_line(name, lines->size()) + "\n");
   }
   for (;;) {
     if (molecule_count == max_molecules) {

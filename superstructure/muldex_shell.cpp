@@ -202,6 +202,11 @@ int muldex_program(muldex_io& io, std::string_view argument) {
     for (const std::string& l : said) text += "\n" + std::string(trim_both(l));
     return refuse(text);
   }
+  // A last line without its line end may be a file cut inside it (its last
+  // value cut into another): read, and said.
+  if (!file_ends_with_line_end(normal_path(input_file)))
+    if (const auto lines = read_text_lines(normal_path(input_file)); lines && !lines->empty())
+      mess(" => Warning: " + unended_last_line(input_file, lines->size()));
   const int k_vt = supercell_var::input.k_vt;
   bool go_on = true;
   if (k_vt == 0)

@@ -1,5 +1,6 @@
 // Zandrel's keyword input file and the header of its listing.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -128,14 +129,27 @@ std::string header_text() {
 }  // namespace
 
 namespace {
-int fault_line = 0;  // the line of the input's fault, 0 when it has none
+int fault_line = 0;   // the line of the input's fault, 0 when it has none
+int passed_over = 0;  // lines of an unknown keyword, said and passed over
+
+bool is_keyword(std::string_view key) {
+  // Q_LIST is the plotter's list in Q, which the search does not read.
+  static constexpr std::string_view known[] = {"TITLE",     "SPGR",        "CELL",           "CWTOL",
+                                               "TOFTOL",    "NSOL",        "HARMONIC",       "K_COMMENSURATE",
+                                               "LONG-OUTPUT", "SHORT-OUTPUT", "NO-OUTPUT",   "K_RANGE",
+                                               "K_DIV",     "2THETA_LIST", "D*_LIST",        "D_LIST",
+                                               "TOF_LIST",  "Q_LIST"};
+  return std::find(std::begin(known), std::end(known), key) != std::end(known);
+}
 }  // namespace
 
 int input_fault_line() { return fault_line; }
+int input_lines_passed_over() { return passed_over; }
 
 bool read_inputfile(const std::string& input_file, std::string& header) {
   search_input& in = input;
   fault_line = 0;
+  passed_over = 0;
   // A folder, a FIFO or a device is told for what it is, never opened (a
   // FIFO would hold the open up).
   if (const std::string what = describe_non_regular_file(normal_path(input_file)); !what.empty()) {
@@ -158,13 +172,27 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
   bool have_cell = false, have_list = false;
   // The lines of the records whose values are checked once all are read.
   int cell_line = 0, tolerance_line = 0, list_line = 0, range_line = 0, div_line = 0;
+  const std::string file_name(trim_right(input_file));
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string line(trim_both(u_case(lines[n].view())));
+    // A tab is a blank between words.
+    std::string spaced(lines[n].view());
+    std::replace(spaced.begin(), spaced.end(), '\t', ' ');
+    const std::string line(trim_both(u_case(spaced)));
     const std::string at_line = " (line " + std::to_string(n + 1) + ")";
     fault_line = static_cast<int>(n + 1);  // the line a refusal in this loop names
     const std::size_t blank = line.find(' ');
     const std::string key = line.substr(0, blank);
     const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    // A line that starts with a letter and whose word is no keyword of the
+    // file (a misspelt CWTOL would leave the defaults in force) is passed
+    // over, but said; comments, blank lines and the number lines of a list
+    // (a Q list's too, which the search does not read) are not.
+    if (!key.empty() && std::isalpha(static_cast<unsigned char>(key[0])) != 0 && !is_keyword(key)) {
+      console(" => Warning: " +
+              unknown_keyword_text(file_name, static_cast<int>(n + 1), trim_both(lines[n].view())) + "\n");
+      ++passed_over;
+      continue;
+    }
 
     if (key == "TITLE") {
       in.title = value;
@@ -270,6 +298,10 @@ bool read_inputfile(const std::string& input_file, std::string& header) {
     }
   }
   fault_line = 0;
+  // A last line without its line end may be a file cut inside it (its last
+  // position cut into another): read, and said.
+  if (const auto found = find_file_any_case(normal_path(input_file)); found && !file_ends_with_line_end(*found))
+    console(" => Warning: " + unended_last_line(file_name, lines.size()) + "\n");
   // A value refused below names the line of its record.
   const auto at = [](int line) { return line > 0 ? " (line " + std::to_string(line) + ")" : std::string(); };
   if (!have_cell) {

@@ -24,7 +24,8 @@ std::string ask(const std::string& prompt) {
 }
 
 // Ends the run: waits for Enter, or ends at once at the end of input; the
-// exit status is 0 for a whole run, 1 for a run stopped by an error.
+// exit status is 0 for a whole run, 2 for one that passed over lines of its
+// input (said), 1 for a run stopped by an error.
 int finish(int status) {
   unit_run_ended(status);  // Ctrl-C at the prompt changes nothing of the run
   console(ffmt("(/,A)", " => Press <enter> to finish "));
@@ -87,6 +88,10 @@ int run() {
     console(" => Error writing the output file: " + listing_file + ": " + unit_failure().reason + "\n");
     console(" => The listing of an earlier run is kept\n");
     return finish(1);
+  }
+  if (const int skipped = zandrel_var::input_lines_passed_over(); skipped > 0) {
+    console(ffmt("(A,I3,A)", " => ", skipped, " line(s) of the input passed over: see the warnings above"));
+    return finish(2);
   }
   return finish(0);
 }

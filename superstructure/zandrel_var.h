@@ -101,6 +101,9 @@ bool read_inputfile(const std::string& input_file, std::string& header);
 // The line of the fault that made read_inputfile refuse its input, 0 when
 // the fault is of no one line (no cell given, the file missing).
 int input_fault_line();
+// The lines read_inputfile passed over, each said on the console: a keyword
+// the file does not know (a misspelt one). The run then ends with status 2.
+int input_lines_passed_over();
 
 // Runs the search on `input`, writing to the console (unit 6) and to the
 // listing unit. Returns false (with a message on both) when a limit is

@@ -87,6 +87,11 @@ bool read_input(dichotomy_state& st, const std::string& path, bxr_input& in) {
   auto text = read_text_lines(path);
   if (!text) return rd.fail();  // line 0: an opening error
   rd.lines = std::move(*text);
+  // A tab is a blank between numbers.
+  for (std::string& l : rd.lines) std::replace(l.begin(), l.end(), '\t', ' ');
+  // A last line without its line end may be a file cut inside it: said.
+  if (!rd.lines.empty() && !file_ends_with_line_end(path))
+    mess(w, " => Warning: " + unended_last_line(path, rd.lines.size()));
   // A file that ends inside its last line (no line end, the line shorter than
   // the one before) was cut: its last number is no position.
   bool cut_at_end = false;

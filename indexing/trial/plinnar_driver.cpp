@@ -265,9 +265,14 @@ plinnar_end plinnar_program(plinnar_front& front, const std::optional<std::strin
       stop_box(front, run, true);
       return plinnar_end::abnormal;
     }
-    std::stringstream all;
-    all << f.rdbuf();
-    run.in.lines = split_lines(all.str());
+    f.close();
+    // Read as every text file is read (a byte-order mark passed over); a tab
+    // is a blank between items.
+    run.in.lines = read_text_lines(names.input_path).value_or(std::vector<std::string>{});
+    for (std::string& l : run.in.lines) std::replace(l.begin(), l.end(), '\t', ' ');
+    // A last line without its line end may be a file cut inside it: said.
+    if (!run.in.lines.empty() && !file_ends_with_line_end(names.input_path))
+      mess(io, 1, " => Warning: " + unended_last_line(names.input_path, run.in.lines.size()));
   }
   mess(io, 1, "  ==> OUTPUT FILE:            " + names.out_path);
   const bool out_ok = listing_writable(names.out_path);

@@ -150,7 +150,22 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     return 1;
   }
   st.cards.clear();
-  for (std::string line; std::getline(in, line);) st.cards.push_back(line);
+  in.close();
+  // Read as every text file is read (a byte-order mark passed over). The
+  // cards are read by columns: a tab goes on to the next column of eight, as
+  // an editor shows it.
+  for (const std::string& line : read_text_lines(input).value_or(std::vector<std::string>{})) {
+    std::string card;
+    for (const char c : line)
+      if (c == '\t')
+        card.append(8 - card.size() % 8, ' ');
+      else
+        card.push_back(c);
+    st.cards.push_back(std::move(card));
+  }
+  // A last line without its line end may be a file cut inside it: said.
+  if (!st.cards.empty() && !file_ends_with_line_end(input))
+    mess(st, " => Warning: " + unended_last_line(input, st.cards.size()));
   // An input without a card: nothing to list, and the listings of an earlier
   // run stay as they were.
   if (st.cards.empty()) {

@@ -150,6 +150,32 @@ TEST(IrvantaFrontEnd, ReaderOnATableOfLines) {
   }
 }
 
+// The front end reads past a line of a keyword it does not know, and says it
+// with its line beside a last line without its line end; a tab is a blank.
+TEST(IrvantaFrontEnd, UnknownKeywordsAndTabsSaid) {
+  const struct {
+    std::string text;
+    std::vector<std::string> said;
+    int polar;
+  } cases[] = {
+      {"SPGR  P n m a\nKVEC 0 0 0 GM\nBASR AXIAL\nATOM Mn Mn 0 0.25 0.2\n",
+       {"Line 3 of the file ", ": BASR is no keyword of the file (passed over): BASR AXIAL"}, 1},
+      {"SPGR\tP n m a\nKVEC\t0 0 0\tGM\nBASIR\tAXIAL\nATOM\tMn\tMn\t0\t0.25\t0.2\n", {}, 0},
+      {"SPGR P 1\nKVEC 0 0 0 GM\nSUBL Mn 1\nAt   0 0 0\n! note\n0.5\nBASIR AXIAL", {"Line 7, the last line of the file "}, 0},
+  };
+  for (const auto& c : cases) {
+    ip::irvanta_parameters p;
+    std::string message;
+    ASSERT_TRUE(read_text(c.text, p, message)) << c.text << message;
+    for (const std::string& w : c.said) EXPECT_NE(p.warning.find(w), std::string::npos) << c.text << p.warning;
+    EXPECT_EQ(p.warning.empty(), c.said.empty()) << c.text << p.warning;
+    EXPECT_EQ(p.polar, c.polar) << c.text;
+    EXPECT_EQ(p.symmetry.view().substr(0, 1), "P") << c.text;
+  }
+  EXPECT_EQ(ip::unknown_smb_lines({"TITL x", "GEN x,y,z", "SUBL Mn 2", "Xt 0 0 0", "Yt 1 1 1", "ATM Mn", "12"}),
+            std::vector<int>{6});
+}
+
 // A save whose temporary cannot take the file's place (a folder of that
 // name) fails with its message and leaves neither the folder changed nor a
 // temporary beside it.
@@ -689,7 +715,11 @@ TEST_F(IrvantaRun, KeywordsOfTheConsoleReader) {
         "BASIR axial\n"
         "atom Fe Fe 0.1 0.2 0.3\n");
   const run_result r = run("a.b.smb", nullptr, "a.b.ivrs");
-  ASSERT_EQ(r.status, 0) << r.console;
+  // The line of no keyword is passed over, but said: input left out (2).
+  ASSERT_EQ(r.status, 2) << r.console;
+  EXPECT_NE(r.console.find(" => Warning: Line 5 of the file a.b.smb: NOISE is no keyword of the file (passed over)"),
+            std::string::npos)
+      << r.console;
   EXPECT_NE(r.listing.find(" => Title:S  The title\n"), std::string::npos);  // columns 6 on
   EXPECT_NE(r.listing.find(" => Propagation vector:   0.3333  0.0000  0.5000\n => BZ-point labelled as  Y\n"),
             std::string::npos);
@@ -697,6 +727,29 @@ TEST_F(IrvantaRun, KeywordsOfTheConsoleReader) {
   EXPECT_TRUE(sv::polar);  // "axial" is not "AXI"
   EXPECT_NE(r.listing.find(" => Calculation for polar vectors\n"), std::string::npos);
   EXPECT_EQ(sv::nsites, 2);  // G_k = {1}: the atom and its inverse are two sites
+}
+
+// The lines whose keyword the console reader does not know (a misspelt
+// BASIR would give the basis functions of polar vectors): comments, numbers
+// and the position lines of a SUBL site are none; TITLES and BASIRX are read
+// from their five letters; a tab is a blank.
+TEST(IrvantaReader, LinesOfAnUnknownKeyword) {
+  const struct {
+    std::vector<std::string> lines;
+    std::vector<int> unknown;
+  } cases[] = {
+      {{"TITLE x", "SPGR  P n m a", "KVEC 0 0 0 GM", "BASR AXIAL", "ATOM Mn Mn 0 0.25 0.2"}, {4}},
+      {{"TITLES x", "! BASR", "# note", "", "   ", "0.5 0.5", "BASIRX AXIAL", "spgr\tP 1", "KVEC\t0 0 0 GM",
+        "ATOM\tMn Mn 0 0 0"},
+       {}},
+      // GEN is read with two blanks after it, as the front end writes it
+      {{"SUBL Mn 2", "At   0 0 0", "Bt   0.5 0.5 0.5", "Ct 1 1 1", "GEN x,y,z", "SPGR", "KVECX 0 0 0", "GEN  x,y,z"},
+       {4, 5, 7}},
+      {{"SUBL Mn x", "At   0 0 0"}, {2}},
+      // only a SUBL line has position lines after it
+      {{"KVEC 0 1 0 X", "BASR AXIAL", "2Fe 0 0 0"}, {2}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mi::unknown_keyword_lines(c.lines), c.unknown) << c.lines[0];
 }
 
 TEST_F(IrvantaRun, LimitsOfSitesAndSuborbits) {

@@ -177,6 +177,8 @@ std::optional<std::vector<std::string>> read_text_lines(std::string_view path) {
     }
   }
   if (in.bad()) return std::nullopt;
+  // A byte-order mark (UTF-8 EF BB BF) that starts the file is no text of its first line.
+  if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) all.erase(0, 3);
   return split_lines(all);
 }
 

@@ -477,6 +477,14 @@ bool read_line_from(std::FILE* f, std::string& line, bool* ended = nullptr, bool
   line.clear();
   int c;
   bool any = false, end = false;
+  // A byte-order mark (UTF-8 EF BB BF) that starts a text file is no text of
+  // its first line: passed over (a stream that cannot tell its place, a
+  // pipe, is read as it comes).
+  if (std::ftell(f) == 0) {
+    unsigned char mark[3] = {};
+    const std::size_t got = std::fread(mark, 1, 3, f);
+    if (got != 3 || mark[0] != 0xEF || mark[1] != 0xBB || mark[2] != 0xBF) std::fseek(f, 0, SEEK_SET);
+  }
   while ((c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') {

@@ -111,7 +111,11 @@ TEST(SorvaneControl, KeywordsAndDefaults) {
                                "! a comment\nspgr P 21/c\nkvec 0.5 0 0.25\nTRANSF 1 0 0 0 -1 0 0 0 -1\nSCALE 2.5\n"
                                "EPSIL 0.02\nNFRDL\nPOWDER\nDOMAIN\nOTHER 5\n",
                            job, &console));
-  EXPECT_EQ(console, " => Name of the input file: refl.hkl\n => Code of the output file: job\n");
+  // A line of no keyword is passed over, but said with its line.
+  EXPECT_EQ(console,
+            " => Name of the input file: refl.hkl\n => Code of the output file: job\n"
+            " => Warning: Line 12 of the file test.red: OTHER is no keyword of the file (passed over): OTHER 5\n");
+  EXPECT_EQ(job.lines_passed_over, 1);
   EXPECT_EQ(std::string(job.spg_symbol.trimmed()), "P 21/c");
   EXPECT_TRUE(job.kvec_given);
   EXPECT_FLOAT_EQ(job.kvec[0][2], 0.25f);
@@ -124,6 +128,40 @@ TEST(SorvaneControl, KeywordsAndDefaults) {
   EXPECT_TRUE(job.powder && job.domain);
   EXPECT_EQ(job.kind, 1);
   EXPECT_FLOAT_EQ(job.warn, 0.25f);
+}
+
+// A misspelt keyword (WRN for WARN, HKLT for HKL_T) would leave the default
+// in force: each is said with its line and counted. Blank lines, comments,
+// the names a front end writes and the lines of a twin block are no such
+// line; a tab is a blank between words.
+TEST(SorvaneControl, KeywordsNoReaderKnowsAreSaid) {
+  const struct {
+    std::string body;
+    std::vector<int> said;
+    int kind;
+    float warn;
+  } cases[] = {
+      {head + "WRN 0.5\nHKLT 3\n", {3, 4}, 1, 0.25f},
+      {head + "\n! WRN 0.5\n   \nTITLE again\nWARN\t0.5\nHKL_T\t3\n", {}, 3, 0.5f},
+      {"INPFIL\trefl.hkl\nOUTFIL\tjob\nCELL\t10 10 10\t90 90 90\nWAVE\t1.0\nWARN 0.5\n", {}, 1, 0.5f},
+      {head + "WAVE 1.2\nTWIN\n  TWIN_nam law\nTWIN_typ 2\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 2 0 0 0 1 0 0 0 1\n"
+              "TWIN_ubm 1 0 0 0 2 0 0 0 3\nTWIN_end\nWARN 1\nWARNING 2\n",
+       {12}, 1, 1.0f},
+      {head + "7 0.25\nspgr P 1\nSGPR P 1\n", {5}, 1, 0.25f},
+  };
+  for (const auto& c : cases) {
+    sorvane_job job;
+    std::string console;
+    ASSERT_TRUE(read_control(c.body, job, &console)) << c.body << console;
+    EXPECT_EQ(job.lines_passed_over, static_cast<int>(c.said.size())) << c.body << console;
+    for (int line : c.said)
+      EXPECT_NE(console.find("Line " + std::to_string(line) + " of the file test.red: "), std::string::npos)
+          << c.body << console;
+    EXPECT_EQ(job.kind, c.kind) << c.body;
+    EXPECT_FLOAT_EQ(job.warn, c.warn) << c.body;
+    EXPECT_EQ(std::string(job.input_file.trimmed()), "refl.hkl") << c.body;
+    EXPECT_EQ(std::string(job.output_code.trimmed()), "job") << c.body;
+  }
 }
 
 TEST(SorvaneControl, SwappedHeadLinesAndBadValues) {
@@ -410,6 +448,38 @@ TEST(SorvaneFrontEnd, Failures) {
     EXPECT_NE(console.find(r.message + path), std::string::npos) << r.name << ": " << console;
     EXPECT_EQ(t.title.trimmed(), "kept") << r.name;
     EXPECT_FALSE(t.cell_known) << r.name;
+  }
+}
+
+// The front end reads past a line of a keyword it does not know and says it
+// with its line (a save would otherwise lose it without a word); a tab is a
+// blank between words.
+TEST(SorvaneFrontEnd, UnknownKeywordsAndTabsAreSaid) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<int> said;
+    float warn;
+  } cases[] = {
+      {"wrn.red", "TITLE x\nCELL 5 5 5 90 90 90\nSPGR P 1\nWRN 0.5\nHKLT 3\n", {4, 5}, 0.25f},
+      {"tabs.red", "TITLE\tx\nCELL\t5 5 5\t90 90 90\nSPGR\tP 1\nWARN\t0.5\n! WRN\n\n", {}, 0.5f},
+      {"twin.red",
+       "TITLE x\nCELL 5 5 5 90 90 90\nSPGR P 1\nTWIN\nTWIN_nam law\nTWIN_typ\t2\nTWIN_end\nWARN 0.5\n", {}, 0.5f},
+  };
+  for (const auto& c : cases) {
+    data_param::front_state s;
+    std::string console;
+    unit_capture_stdout(&console);
+    const std::string path = write_file(c.name, c.text);
+    const int got = data_param::read_sorvane_file(path, s);
+    unit_capture_stdout(nullptr);
+    ASSERT_EQ(got, 0) << c.name << console;
+    ASSERT_EQ(s.warnings.size(), c.said.size()) << c.name;
+    for (std::size_t k = 0; k < c.said.size(); ++k)
+      EXPECT_EQ(s.warnings[k].rfind("Line " + std::to_string(c.said[k]) + " of the file " + path + ": ", 0), 0u)
+          << c.name << ": " << s.warnings[k];
+    EXPECT_FLOAT_EQ(s.warn_known ? s.warn : 0.25f, c.warn) << c.name;
+    EXPECT_EQ(std::string(s.spg.trimmed()), "P 1") << c.name;
   }
 }
 

@@ -940,7 +940,12 @@ TEST_F(sorvanex, save_keeps_the_lines_it_does_not_write_byte_for_byte) {
   std::string red = slurp(dir / "p21n.red");
   red += "! the person's last note\nFOO a keyword of no reader\n";
   write("p21n.red", red);
-  s.type(D, di::fld_title, "Edited").command(di::cmd_save).pick_file((dir / "p21n.red").string()).close(0);
+  // The line of no keyword is said when the file is read, and kept.
+  s.answer(1, "Line 11 of the file p21n.red: FOO is no keyword of the file (passed over): FOO a keyword of no reader")
+      .type(D, di::fld_title, "Edited")
+      .command(di::cmd_save)
+      .pick_file((dir / "p21n.red").string())
+      .close(0);
   EXPECT_EQ(run({"p21n.red"}), 0);
   EXPECT_TRUE(s.done());
   std::string want = red;

@@ -382,6 +382,44 @@ TEST(zandrel, keyword_rules) {
   EXPECT_FLOAT_EQ(input.tolerance, 0.2f);
 }
 
+// A line whose keyword the file does not know (a misspelt CWTOL, NSOL or
+// SHORT-OUTPUT) is said with the file and its line, and counted: the run ends
+// with status 2. Comments, blank lines, stray number lines and the lines of a
+// list (of a Q list too, which the search does not read) are no keyword
+// lines. A tab is a blank between words.
+TEST(zandrel, unknown_keywords_said_with_their_line) {
+  const std::string cell = "CELL 4 5 6 90 90 90\n";
+  const struct {
+    std::string text;
+    std::vector<int> said;
+    float wavelength;
+  } cases[] = {
+      {cell + "CWTL 2.4000 0.15\n2THETA_LIST 1\n60.0\n", {2}, 1.0f},
+      {cell + "NSL 10\nSHORT-OUTPT\nCWTOL 2.4 0.15\n2THETA_LIST 1\n60.0\n", {2, 3}, 2.4f},
+      {"! a comment\n\n" + cell + "CWTOL 2.4 0.15\nQ_LIST 2\n 1.5 10\n 2.5 20\n2THETA_LIST 1\n60.0 x\n   75.2\n", {}, 2.4f},
+      {"TITLE\tt\nCELL\t4 5 6\t90 90 90\nCWTOL\t2.4\t0.15\n2THETA_LIST\t1\n60.0\n", {}, 2.4f},
+      {cell + "CWTOL 2.4 0.15\n2THETA_LIST 1\n60.0\nCWTOLL 2.0\n", {5}, 2.4f},
+      {"\xEF\xBB\xBFTITEL x\n" + cell + "CWTOL 2.4 0.15\n2THETA_LIST 1\n60.0\n", {1}, 2.4f},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.text, 0, false);
+    ASSERT_TRUE(r.read_ok) << c.text << r.console;
+    EXPECT_EQ(input_lines_passed_over(), static_cast<int>(c.said.size())) << c.text << r.console;
+    for (int line : c.said)
+      EXPECT_NE(r.console.find("Line " + std::to_string(line) + " of the file "), std::string::npos)
+          << c.text << r.console;
+    EXPECT_EQ(r.console.find("no keyword of the file") != std::string::npos, !c.said.empty()) << c.text << r.console;
+    EXPECT_FLOAT_EQ(input.wavelength, c.wavelength) << c.text;
+    EXPECT_EQ(r.console.find("may be cut short"), std::string::npos) << c.text << r.console;
+  }
+  // A last line without its line end: read, and said (the count is not changed).
+  const auto r = run(cell + "CWTOL 2.4 0.15\n2THETA_LIST 2\n60.0\n75.2", 0, false);
+  ASSERT_TRUE(r.read_ok) << r.console;
+  EXPECT_EQ(input_lines_passed_over(), 0);
+  EXPECT_NE(r.console.find("Line 5, the last line of the file "), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find("may be cut short inside it"), std::string::npos) << r.console;
+}
+
 // Console texts of the search, and the short-mode rule: a progress line with
 // every 100th grid candidate, a "  Solution: " listing line only with the 99th
 // of each hundred.

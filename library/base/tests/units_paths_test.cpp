@@ -163,6 +163,52 @@ TEST(paths, lines_split_at_every_line_end) {
   fs::remove_all(d);
 }
 
+// A byte-order mark that starts a text file (an editor's "UTF-8 with BOM")
+// is no text of the first line, read whole or line by line, after a rewind
+// and a step back too; the same three bytes later in the file are text.
+TEST(paths, byte_order_mark_at_the_start_passed_over) {
+  using lines = std::vector<std::string>;
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string text;
+    lines expected;
+  } cases[] = {
+      {bom + "TITLE x\nCELL 1\n", {"TITLE x", "CELL 1"}},
+      {bom + "TITLE x\r\nCELL 1", {"TITLE x", "CELL 1"}},
+      {bom, {}},
+      {bom + "\n", {""}},
+      {"\xEF\xBBTITLE\n", {"\xEF\xBBTITLE"}},  // no whole mark: kept as it is
+      {"\xEF" "A\xBFTITLE\n", {"\xEF" "A\xBFTITLE"}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+      {"TITLE\n" + bom + "CELL\n", {"TITLE", bom + "CELL"}},
+      {"AB", {"AB"}},
+  };
+  const fs::path d = scratch_dir("bom");
+  const std::string f = (d / "bom.txt").string();
+  for (const auto& c : cases) {
+    std::ofstream(f, std::ios::binary | std::ios::trunc) << c.text;
+    const auto whole = read_text_lines(f);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, c.expected) << "read whole: " << c.text;
+    const int u = unit_find_free(20);
+    ASSERT_TRUE(unit_open(u, f, unit_mode::read));
+    lines got;
+    for (std::string l; unit_read_line(u, l);) got.push_back(l);
+    EXPECT_EQ(got, c.expected) << "by lines: " << c.text;
+    if (!c.expected.empty()) {
+      unit_rewind(u);
+      std::string l;
+      ASSERT_TRUE(unit_read_line(u, l));
+      EXPECT_EQ(l, c.expected[0]) << "after a rewind: " << c.text;
+      unit_backspace(u);
+      ASSERT_TRUE(unit_read_line(u, l));
+      EXPECT_EQ(l, c.expected[0]) << "after a step back: " << c.text;
+    }
+    unit_close(u);
+  }
+  fs::remove_all(d);
+}
+
 TEST(paths, what_stands_where_a_file_is_asked_for) {
   const fs::path d = scratch_dir("describe");
   std::ofstream(d / "file.txt") << "x\n";
