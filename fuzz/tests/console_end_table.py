@@ -72,10 +72,12 @@ LEFT = re.compile(r"\.(tmp|keep|back)\d*(\..*)?$|\.new$|\.LCK$", re.I)
 
 def normalised(data, work):
     """The bytes with what differs between two whole runs masked: the run's
-    folder, dates and clock times, and the seconds of the time report."""
+    folder, dates and clock times, and the seconds, minutes and hours of the
+    time report (Zandrel's CPU-minutes change in their last digit with the
+    machine's load)."""
     text = data.decode("latin-1").replace(os.path.realpath(work), "<work>").replace(work, "<work>")
     text = re.sub(r"\d\d/\d\d/\d\d(\d\d)? +\d\d:\d\d:\d\d", "<when>", text)
-    text = re.sub(r"(?m)^(.*seconds.*?)[\d.]+\s*$", r"\1<s>", text)
+    text = re.sub(r"(?m)^(.*(?:seconds|minutes|hours).*?)[\d.]+\s*$", r"\1<s>", text)
     return text
 
 
