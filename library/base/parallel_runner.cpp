@@ -8,7 +8,9 @@
 // never for workers that have not woken yet.
 #include "base/parallel_runner.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -276,6 +278,15 @@ void run_chunk(job& j, long long c, int worker) {
 
 void pool::worker_loop(int index) {
   inside_worker = true;
+  // A Ctrl-C, a kill or a closed terminal goes to the thread that started
+  // the work, never to a worker: a thread that puts results in place holds
+  // these signals, and one taken by a worker in that instant could be noted
+  // only after the run had ended. (A closed pipe stays with the thread that
+  // writes to it.)
+  sigset_t outside;
+  sigemptyset(&outside);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&outside, sig);
+  ::pthread_sigmask(SIG_BLOCK, &outside, nullptr);
   unsigned seen = 0;
   for (;;) {
     unsigned g = generation.load(std::memory_order_acquire);

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -167,9 +167,16 @@ reading read_in_child(const std::string& path, int block, std::size_t bound) {
     crystal_cell cell;
     space_group spg;
     atom_list atoms;
-    const auto t0 = std::chrono::steady_clock::now();
+    // The processor time of the reading, not the clock's: a busy machine
+    // makes the clock's time grow with what else runs.
+    auto cpu_seconds = [] {
+      timespec ts{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+      return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+    };
+    const double t0 = cpu_seconds();
     readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF", block);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double t = cpu_seconds() - t0;
     const long peak = status_kb("VmHWM");
     char out[512];
     const int len = std::snprintf(out, sizeof out, "%d %d %ld %.6f %s", err_form ? 1 : 0, atoms.natoms,
@@ -234,22 +241,22 @@ TEST(CifGrowth, ManyBlocksAndLongLoopsReadWithinAMemoryBound) {
   }
 }
 
-// Four times the blocks take about four times as long (at most eight: a
-// reading that grows with the square takes sixteen). Each the best of three
-// readings.
+// Four times the blocks take about four times the processor time (at most
+// eight: a reading that grows with the square takes sixteen). Each the best
+// of five readings.
 TEST(CifGrowth, TimeGrowsWithTheBlocks) {
-  auto best_of_three = [](int blocks) {
+  auto best_of_five = [](int blocks) {
     const std::string text = series(blocks, 10);
     const sf_test::temp_file f(text, ".cif");
     double best = 1e30;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 5; ++k) {
       const reading r = read_in_child(f.path, blocks, bound_of(text.size()));
       EXPECT_TRUE(r.exited && !r.failed && r.natoms == 10) << blocks << " blocks: " << r.message;
       if (r.seconds > 0) best = std::min(best, r.seconds);
     }
     return best;
   };
-  const double small = best_of_three(750), large = best_of_three(3000);
+  const double small = best_of_five(750), large = best_of_five(3000);
   ASSERT_LT(large, 1e29);
   EXPECT_LT(large / small, 8.0) << "750 blocks " << small << " s, 3,000 blocks " << large << " s";
 }
