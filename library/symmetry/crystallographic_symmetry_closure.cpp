@@ -10,7 +10,13 @@
 
 namespace symmetry_detail {
 
-int twelfths_of(float u) { return static_cast<int>(std::lround(12.0f * u)); }
+int twelfths_of(float u) {
+  // A translation far outside the cell is the same operator taken back by
+  // whole cells: so reduced, no count of twelfths (nor their sums) overflows.
+  if (!std::isfinite(u)) return 0;
+  if (std::fabs(u) > 1000.0f) u -= std::floor(u);
+  return static_cast<int>(std::lround(12.0f * u));
+}
 
 int reduce_twelfths(int k) {
   int r = (k + 48) % 12;

@@ -53,6 +53,24 @@ result fix(const std::vector<std::string>& ops) {
 
 using texts = std::vector<std::string>;
 
+// Generators whose translations lie far outside the cell (a file's
+// operator written with a huge shift) are the same operators: the group they
+// build is that of their shifts within the cell, with no overflow on the way
+// (2^29 cells is 2^31 times 3 twelfths, which wraps to the lowest int).
+TEST(space_group_generators, translations_far_outside_the_cell) {
+  const result near = gener({"-x,-y,z", "-x+1/2,-y,z+1/2"});
+  result far;
+  read_xsym("-x,-y,z", 1, far.r[0], far.t[0]);
+  read_xsym("-x+1/2,-y,z+1/2", 1, far.r[1], far.t[1]);
+  far.t[0] = vec3f{{536870912.0f, -536870912.0f, 4.0e30f}};
+  far.n = 2;
+  get_so_from_gener(far.crystal, far.centric, far.lattice, far.n, far.r, far.t, far.symbol, far.centre, far.kept,
+                    far.letter);
+  EXPECT_EQ(far.n, near.n);
+  EXPECT_EQ(far.lattice, near.lattice);
+  EXPECT_EQ(far.texts(), near.texts());
+}
+
 TEST(space_group_hm, symbol_checks) {
   struct c {
     std::string_view symbol, message;
