@@ -85,11 +85,22 @@ struct first_error {
   std::mutex lock;
   std::exception_ptr error;
   std::atomic<bool> failed{false};
+  // The first chunk that failed (of a job): the chunks before it still run
+  // and are merged, the ones after it are left out.
+  std::atomic<long long> at{LLONG_MAX};
   void record() {
     std::lock_guard<std::mutex> g(lock);
     if (!error) error = std::current_exception();
     failed.store(true, std::memory_order_release);
   }
+  void record_at(long long chunk) {
+    for (long long was = at.load(std::memory_order_acquire);
+         chunk < was && !at.compare_exchange_weak(was, chunk, std::memory_order_acq_rel);) {
+    }
+    record();
+  }
+  // A chunk is left out after a failure of an earlier one.
+  bool cuts(long long chunk) const { return seen() && chunk > at.load(std::memory_order_acquire); }
   bool seen() const { return failed.load(std::memory_order_acquire); }
 };
 
@@ -259,13 +270,13 @@ void run_chunk(job& j, long long c, int worker) {
   }
   // A chunk left out on a stop request, or after a chunk that threw, is done
   // without its work (2).
-  bool left_out = (t.stoppable && stop_asked.load()) || j.err.seen();
+  bool left_out = (t.stoppable && stop_asked.load()) || j.err.cuts(c);
   pool_worker = scratch_worker = worker;
   if (!left_out) {
     try {
       t.work(t.work_ctx, first, last, worker, slot);
     } catch (...) {
-      j.err.record();
+      j.err.record_at(c);
       left_out = true;
     }
   }
@@ -472,6 +483,7 @@ void run_task(const runner_task& task) {
   j.merged.store(begun, std::memory_order_relaxed);
   j.finished.store(begun, std::memory_order_relaxed);  // chunks run before the pool joined
   j.err.failed.store(false, std::memory_order_relaxed);
+  j.err.at.store(LLONG_MAX, std::memory_order_relaxed);
   j.err.error = nullptr;
   if (t.merge) {
     j.done = std::make_unique<std::atomic<unsigned char>[]>(static_cast<std::size_t>(chunks));
@@ -497,7 +509,7 @@ void run_task(const runner_task& task) {
           try {
             t.merge(t.merge_ctx, first, std::min(t.count, first + t.chunk), static_cast<int>(merged % t.slots));
           } catch (...) {
-            j.err.record();
+            j.err.record_at(merged);
             cut = true;
           }
         }
