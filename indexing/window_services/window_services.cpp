@@ -8,6 +8,7 @@
 #include "base/fixed_text.h"
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
+#include "base/long_lines.h"
 #include "base/paths.h"
 #include "base/units.h"
 #include "indexing/dichotomy/bextral_mods.h"
@@ -275,15 +276,16 @@ bool save_settings_or_say(const services& s, const std::string& path, std::strin
                           std::string_view at_start) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return save_text_file_or_say(s, path, wanted);
-  const auto lines = read_text_lines(path);  // bounded, as every reading
+  // Read once, whole, within the readers' bound (a settings file is a few lines).
   std::string text;
-  bool read = lines.has_value();
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  bool read = !ec && size <= longest_input_line;
   if (read) {
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
       char buf[65536];
       std::size_t n = 0;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-      read = std::ferror(f) == 0;
+      while (text.size() <= longest_input_line && (n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      read = std::ferror(f) == 0 && text.size() <= longest_input_line;
       std::fclose(f);
     } else {
       read = false;

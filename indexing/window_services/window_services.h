@@ -115,7 +115,7 @@ bool save_text_file(const std::string& path, std::string_view content);
 std::string merged_settings_text(std::string_view file_text, std::string_view wanted, std::string_view at_start);
 // Writes the settings file: wanted whole when no file is there, else the file
 // merged with this window's changes (nothing written when none). A file that
-// cannot be read again (or holds a line over the readers' bound) is left as it
+// cannot be read again (or is larger than the readers' line bound) is left as it
 // is and a box says so. False when nothing could be written or the file was
 // left unread.
 bool save_settings_or_say(const services& s, const std::string& path, std::string_view wanted,
