@@ -1357,17 +1357,20 @@ class operator_index {
   std::array<std::int16_t, slots> slot_;
 };
 
-// The order of the subgroup that the operators marked generate: each marked
-// operator not yet in it is a generator, and every element is multiplied by
-// every generator until nothing new comes (products outside the group's list
-// are passed over). The elements found before a generator was added have
-// their products with the earlier generators already.
+// The subgroup that the operators marked generate: each marked operator not
+// yet in it is a generator, and every element is multiplied by every
+// generator until nothing new comes (products outside the group's list are
+// passed over). The elements found before a generator was added have their
+// products with the earlier generators already. Its order; its elements in
+// *elements and *set when given.
 using operator_set = std::array<std::uint64_t, (max_sym_ops + 63) / 64>;
 bool has(const operator_set& set, int k) { return (set[static_cast<std::size_t>(k) / 64] >> (k % 64) & 1u) != 0; }
 void put(operator_set& set, int k) { set[static_cast<std::size_t>(k) / 64] |= std::uint64_t{1} << (k % 64); }
 
-int generated_order(const space_group& g, int n, const operator_set& marked, const operator_index& index) {
-  std::array<int, max_sym_ops> site, gens;
+int generated_subgroup(const space_group& g, int n, const operator_set& marked, const operator_index& index,
+                       std::array<int, max_sym_ops>* elements = nullptr, operator_set* set = nullptr) {
+  std::array<int, max_sym_ops> own, gens;
+  std::array<int, max_sym_ops>& site = elements ? *elements : own;
   operator_set in{};
   int size = 0, count = 0;
   for (int k = 0; k < n; ++k) {
@@ -1386,6 +1389,7 @@ int generated_order(const space_group& g, int n, const operator_set& marked, con
         }
       }
   }
+  if (set) *set = in;
   return size;
 }
 
@@ -1397,11 +1401,101 @@ struct image_test {
   float fraction = 0.0f;
 };
 
+// The difference of an image to the point, each fractional component taken
+// to the nearest whole cell ([-1/2, 1/2]).
+std::array<double, 3> image_difference(const sym_oper& op, const vec3f& x) {
+  const vec3f y = applyso(op, x);
+  std::array<double, 3> d{};
+  for (int i = 0; i < 3; ++i) {
+    const double e = static_cast<double>(y[i]) - x[i];
+    d[static_cast<std::size_t>(i)] = e - std::round(e);
+  }
+  return d;
+}
+
+// How far the point's average over the images of the operators listed (a
+// group: the average is then a point the group fixes) lies from the point,
+// in units of each coordinate's written precision: at most 1 when that point
+// is within the precision of every coordinate at once. A coordinate written
+// exactly (precision 0) allows only the rounding of single precision.
+double written_offset(const space_group& g, const vec3f& x, const vec3f& written, std::span<const int> ops,
+                      vec3f* average = nullptr) {
+  std::array<double, 3> sum{};
+  for (const int k : ops) {
+    const std::array<double, 3> d = image_difference(g.ops[static_cast<std::size_t>(k)], x);
+    for (std::size_t i = 0; i < 3; ++i) sum[i] += d[i];
+  }
+  double worst = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double shift = sum[i] / static_cast<double>(ops.size());
+    if (average) (*average)[i] = static_cast<float>(x[i] + shift);
+    // Single precision rounds the coordinates and their images to about
+    // 1e-7: the bound gives that much more.
+    const double bound = static_cast<double>(written[i]) * 1.0001 + 2.0e-7;
+    worst = std::max(worst, std::fabs(shift) / bound);
+  }
+  return worst;
+}
+
+// The site group that the written precision of the coordinates puts the
+// point on: the largest found of the groups whose average point lies within
+// every coordinate's precision at once. The operators that pass alone (the
+// average over their own powers within the precision) are tried in the
+// order of how close they fit, each kept when the group it generates with
+// those kept before still fits. Its elements in *elements, its average point
+// in *at; the order (1: no special position).
+int written_site_group(const space_group& g, int n, const vec3f& x, const vec3f& written, int identity,
+                       std::span<const int> candidates, const operator_index& index,
+                       std::array<int, max_sym_ops>& elements, operator_set& set, vec3f& at) {
+  std::array<std::pair<double, int>, max_sym_ops> fits;
+  std::size_t nfit = 0;
+  for (const int c : candidates) {
+    // The powers of the operator up to the identity.
+    std::array<int, 12> powers;
+    std::size_t np = 0;
+    sym_oper p = g.ops[static_cast<std::size_t>(c)];
+    for (int k = index.of(p); k >= 0 && k != identity && np < powers.size(); k = index.of(p)) {
+      powers[np++] = k;
+      p = sym_prod(p, g.ops[static_cast<std::size_t>(c)]);
+    }
+    if (np == powers.size() || index.of(p) != identity) continue;
+    powers[np++] = identity;
+    const double off = written_offset(g, x, written, std::span<const int>(powers.data(), np));
+    if (off <= 1.0) fits[nfit++] = {off, c};
+  }
+  std::sort(fits.begin(), fits.begin() + static_cast<std::ptrdiff_t>(nfit));
+  set = operator_set{};
+  put(set, identity);
+  elements[0] = identity;
+  int order = 1;
+  at = x;
+  for (std::size_t f = 0; f < nfit; ++f) {
+    const int c = fits[f].second;
+    if (has(set, c)) continue;
+    operator_set marked = set, grown{};
+    put(marked, c);
+    std::array<int, max_sym_ops> trial;
+    const int size = generated_subgroup(g, n, marked, index, &trial, &grown);
+    vec3f point{};
+    if (size <= order || n % size != 0 ||
+        written_offset(g, x, written, std::span<const int>(trial.data(), static_cast<std::size_t>(size)), &point) > 1.0)
+      continue;
+    order = size;
+    elements = trial;
+    set = grown;
+    at = point;
+  }
+  return order;
+}
+
 // The multiplicities of the point at one or two tests, in one pass over the
-// operators: the operators whose image passes a test (or lies within the
-// written precision of the coordinates, see site_multiplicity) are the site
-// symmetry, with every product of them; the multiplicity is the group's
-// order over the site's.
+// operators: the operators whose image passes a test are the site symmetry,
+// with every product of them; the multiplicity is the group's order over the
+// site's. Where the coordinates are written coarsely (written, per
+// coordinate, the precision; 0 when exact or unknown), the point is first
+// taken onto the special position whose group fixes a point within the
+// precision of every coordinate at once (written_site_group), and the tests
+// are made there; the group found is of the site in every test.
 std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, const crystal_cell& cell,
                                        const vec3f& written, std::span<const image_test> tests) {
   std::array<int, 2> result{};
@@ -1415,16 +1509,13 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
     limit[t] = static_cast<double>(tests[t].distance) * tests[t].distance;
     widest = std::max(widest, limit[t]);
   }
-  // A cell of right angles has its shortest lattice difference in the box of
-  // half cells; an oblique one may have it one cell further.
-  const bool oblique =
-      std::fabs(G(1, 2)) + std::fabs(G(1, 3)) + std::fabs(G(2, 3)) > 1.0e-6f * (G(1, 1) + G(2, 2) + G(3, 3));
-  const int reach = oblique ? 1 : 0;
   // The spacing of the lattice planes normal to each axis, h_i = 1/sqrt(G^-1_ii):
-  // a difference of fractional component d_i (|d_i| <= 1/2) is at least
-  // |d_i| h_i long at every lattice shift, so an image whose bound is past
-  // the distance is far without the shifts being tried. No bound (0) for a
-  // metric that is no metric.
+  // a difference shorter than the distance D has each fractional component
+  // within D / h_i of a whole number, so the lattice shifts to try along axis
+  // i are the whole numbers within that reach of the component (none for
+  // most images: the image is far without a shift being tried; more than one
+  // only where the planes are closer than 2 D, in a very oblique cell). No
+  // spacing (0) for a metric that is no metric: the shifts -1 to 1 are tried.
   double spacing2[3] = {0, 0, 0};
   {
     double m[3][3];
@@ -1442,60 +1533,114 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
       spacing2[2] = det / c2 * 0.998;
     }
   }
+  const bool metric = spacing2[0] > 0;
+  // Axes whose reach is past half a cell: a component may need a shift.
+  bool wide[3];
+  double reach[3];
+  for (int i = 0; i < 3; ++i) {
+    reach[i] = metric ? std::sqrt(widest / spacing2[i]) : 1.5;
+    wide[i] = !metric || reach[i] >= 0.5;
+  }
   const bool coarse = written[0] > 0.0f || written[1] > 0.0f || written[2] > 0.0f;
   // The identity takes a finite point onto itself exactly: it is of the site
   // without a test.
   const bool finite = std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+  auto is_identity = [finite](const sym_oper& op) {
+    return finite && op.rotation == mat3i::identity() && op.translation[0] == 0.0f && op.translation[1] == 0.0f &&
+           op.translation[2] == 0.0f;
+  };
   std::array<operator_set, 2> marked{};
   std::array<bool, 2> only_identity{true, true}, any{false, false};
-  for (int k = 0; k < n; ++k) {
-    const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
-    const mat3i& r = op.rotation;
-    if (finite && r == mat3i::identity() && op.translation[0] == 0.0f && op.translation[1] == 0.0f &&
-        op.translation[2] == 0.0f) {
+  int identity = -1;
+  // The operators that the written precision may put the point on: those
+  // whose image lies within |R - I| w of it, coordinate by coordinate (a
+  // point within w of a point s that the operator fixes has its image at
+  // R x + t - x = (R - I)(x - s) modulo whole cells).
+  std::array<int, max_sym_ops> candidates;
+  std::size_t ncand = 0;
+  // Marks the operators whose image of the point y passes a test.
+  auto mark = [&](const vec3f& y, bool seek_written) {
+    for (int k = 0; k < n; ++k) {
+      const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
+      if (is_identity(op)) {
+        identity = k;
+        for (std::size_t t = 0; t < nt; ++t) {
+          put(marked[t], k);
+          any[t] = true;
+        }
+        continue;
+      }
+      const std::array<double, 3> d0 = image_difference(op, y);
+      if (seek_written) {
+        bool written_site = true;
+        for (int i = 0; i < 3 && written_site; ++i) {
+          double bound = 0;
+          for (int j = 0; j < 3; ++j)
+            bound += std::abs(op.rotation(i + 1, j + 1) - (i == j ? 1 : 0)) * static_cast<double>(written[j]);
+          written_site = std::fabs(d0[static_cast<std::size_t>(i)]) <= bound * 1.0001 + 2.0e-7;
+        }
+        if (written_site) candidates[ncand++] = k;
+      }
+      // The shifts along each axis that may bring the image within the
+      // widest distance.
+      int lo[3], hi[3];
+      bool far = false;
+      for (int i = 0; i < 3 && !far; ++i) {
+        const double c = d0[static_cast<std::size_t>(i)];
+        if (!wide[i]) {
+          lo[i] = hi[i] = 0;
+          far = c * c * spacing2[i] >= widest;
+        } else {
+          lo[i] = static_cast<int>(std::ceil(-c - reach[i]));
+          hi[i] = static_cast<int>(std::floor(-c + reach[i]));
+          far = lo[i] > hi[i];
+        }
+      }
+      // The shortest length of the difference over those shifts, only as
+      // far as a test needs it.
+      double q_min = widest;
+      if (!far)
+        for (int a = lo[0]; a <= hi[0] && q_min >= widest; ++a)
+          for (int b = lo[1]; b <= hi[1]; ++b)
+            for (int c = lo[2]; c <= hi[2]; ++c) {
+              const double d[3] = {d0[0] + a, d0[1] + b, d0[2] + c};
+              double q = 0;
+              for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) q += d[i] * G(i + 1, j + 1) * d[j];
+              q_min = std::min(q_min, q);
+            }
       for (std::size_t t = 0; t < nt; ++t) {
-        put(marked[t], k);
-        any[t] = true;
+        bool site = q_min < limit[t];
+        if (!site && tests[t].fraction > 0) {
+          site = true;
+          for (int i = 0; i < 3; ++i) site = site && std::fabs(d0[static_cast<std::size_t>(i)]) <= tests[t].fraction;
+        }
+        if (site) {
+          put(marked[t], k);
+          any[t] = true;
+          only_identity[t] = false;
+        }
       }
-      continue;
     }
-    const vec3f y = applyso(op, x);
-    double d0[3];
-    bool far = false, written_site = coarse;
-    for (int i = 0; i < 3; ++i) {
-      const double d = static_cast<double>(y[i]) - x[i];
-      d0[i] = d - std::round(d);
-      far = far || d0[i] * d0[i] * spacing2[i] >= widest;
-    }
-    // A point within the written precision w of a fixed point s of the
-    // operator has its image within |R - I| w of itself, coordinate by
-    // coordinate: R x + t - x = (R - I)(x - s) modulo whole cells.
-    for (int i = 0; i < 3 && written_site; ++i) {
-      double bound = 0;
-      for (int j = 0; j < 3; ++j) bound += std::abs(r(i + 1, j + 1) - (i == j ? 1 : 0)) * static_cast<double>(written[j]);
-      written_site = std::fabs(d0[i]) <= bound * 1.001 + 1.0e-5;
-    }
-    // The shortest length of the difference over the lattice shifts, only as
-    // far as a test needs it.
-    double q_min = widest;
-    if (!far && !written_site)
-      for (int a = -reach; a <= reach && q_min >= widest; ++a)
-        for (int b = -reach; b <= reach; ++b)
-          for (int c = -reach; c <= reach; ++c) {
-            const double d[3] = {d0[0] + a, d0[1] + b, d0[2] + c};
-            double q = 0;
-            for (int i = 0; i < 3; ++i)
-              for (int j = 0; j < 3; ++j) q += d[i] * G(i + 1, j + 1) * d[j];
-            q_min = std::min(q_min, q);
-          }
-    for (std::size_t t = 0; t < nt; ++t) {
-      bool site = written_site || q_min < limit[t];
-      if (!site && tests[t].fraction > 0) {
-        site = true;
-        for (int i = 0; i < 3; ++i) site = site && std::fabs(d0[i]) <= tests[t].fraction;
-      }
-      if (site) {
-        put(marked[t], k);
+  };
+  mark(x, coarse && finite);
+  std::optional<operator_index> index;
+  operator_set written_set{};
+  int written_order = 1;
+  if (ncand > 0 && identity >= 0) {
+    index.emplace(g, n);
+    std::array<int, max_sym_ops> elements;
+    vec3f at{};
+    written_order = written_site_group(g, n, x, written, identity, std::span<const int>(candidates.data(), ncand),
+                                       *index, elements, written_set, at);
+    if (written_order > 1) {
+      // The tests again at the point of the special position.
+      marked = {};
+      any = {false, false};
+      only_identity = {true, true};
+      mark(at, false);
+      for (std::size_t t = 0; t < nt; ++t) {
+        for (std::size_t w = 0; w < written_set.size(); ++w) marked[t][w] |= written_set[w];
         any[t] = true;
         only_identity[t] = false;
       }
@@ -1512,7 +1657,6 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
   };
   thread_local known_orders known;
   bool same_group_known = false;
-  std::optional<operator_index> index;
   for (std::size_t t = 0; t < nt; ++t) {
     // No identity in the list and nothing close: every image counts; the
     // identity alone: a general position.
@@ -1537,7 +1681,7 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
       if (known.sets[static_cast<std::size_t>(e)] == marked[t]) order = known.orders[static_cast<std::size_t>(e)];
     if (order == 0) {
       if (!index) index.emplace(g, n);
-      order = generated_order(g, n, marked[t], *index);
+      order = generated_subgroup(g, n, marked[t], *index);
       const std::size_t e = static_cast<std::size_t>(known.next);
       known.sets[e] = marked[t];
       known.orders[e] = order;

@@ -352,3 +352,77 @@ TEST(SpecialPositions, AtomSiteMultiplicityCases) {
     EXPECT_EQ(io_formats_detail::atom_site_multiplicity(c.x, g, cell, c.occupancy, c.own_images, c.written), c.want);
   }
 }
+
+namespace {
+
+// The SHELX text of a group whose centring is at the origin: its lattice
+// type and the operators without centring translations as SYMM lines.
+std::string shx_symmetry(const char* symbol, char lattice) {
+  space_group g;
+  set_spacegroup(symbol, g);
+  const char types[] = "PIRFABC";
+  std::string t = "LATT -" + std::to_string(std::string(types).find(lattice) + 1) + "\n";
+  std::vector<sym_oper> seen;
+  for (int k = 1; k < g.multiplicity; ++k) {
+    const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
+    bool again = false;
+    for (const sym_oper& s : seen) again = again || s.rotation == op.rotation;
+    if (again || op.rotation == mat3i::identity()) continue;
+    seen.push_back(op);
+    t += "SYMM " + get_symsymbi(op.rotation, op.translation) + "\n";
+  }
+  return t;
+}
+
+}  // namespace
+
+// A coordinate written short takes the atom onto a special position only
+// where one point of it lies within the written precision of every
+// coordinate at once: a fixed coordinate's 0.25 never excuses a free one
+// written to four decimals (F m -3 m 48g beside 8c, 0.2 A off it in a 50 A
+// cell and 0.5 A in a 100 A cell), and two decimals of each coordinate put
+// P m -3 m's 0.12 0.13 0.14 on the mirror x = y at the edge of both
+// coordinates' rounding (0.125 0.125 0.14), not on a three-fold axis. The
+// same in the CIF, SHELX and keyword readers.
+TEST(SpecialPositions, WrittenPrecisionOfEveryCoordinateAtOnce) {
+  struct site_case {
+    const char* symbol;
+    char lattice;
+    float a;
+    const char* xyz;
+    int want;
+  };
+  const site_case cases[] = {
+      {"F m -3 m", 'F', 50, "0.2460 0.25 0.25", 48},     {"F m -3 m", 'F', 50, "0.2460 0.2500 0.2500", 48},
+      {"F m -3 m", 'F', 100, "0.2450 0.25 0.25", 48},    {"F m -3 m", 'F', 100, "0.25 0.2450 0.25", 48},
+      {"F m -3 m", 'F', 100, "0.25 0.25 0.25", 8},       {"F m -3 m", 'F', 100, "0.2500 0.25 0.25", 8},
+      // 0.2 A off 8c in a 15 A cell, its images 0.12 A apart: 8c.
+      {"F m -3 m", 'F', 15, "0.2460 0.25 0.25", 8},      {"P m -3 m", 'P', 30, "0.12 0.13 0.14", 24},
+      {"P m -3 m", 'P', 30, "0.1200 0.13 0.1400", 48},   {"P m -3 m", 'P', 30, "0.13 0.13 0.13", 8},
+      {"P m -3 m", 'P', 30, "0.13 0.13 0.1400", 24},     {"P m -3 m", 'P', 30, "0.1300 0.13 0.1300", 8},
+      // 1/3 2/3 written short on the three-fold axis in a large cell, a free
+      // z beside the mirror: 4f, not 2c; two decimals of z too: 2c.
+      {"P 63/m m c", 'P', 100, "0.33 0.67 0.2540", 4},  {"P 63/m m c", 'P', 100, "0.33 0.67 0.25", 2},
+  };
+  for (const site_case& c : cases) {
+    const std::string a = std::to_string(c.a);
+    const bool hex = std::string(c.symbol).find('6') != std::string::npos;
+    const std::string six = a + " " + a + " " + a + " 90 90 " + (hex ? "120" : "90");
+    SCOPED_TRACE(std::string(c.symbol) + " a = " + a + ": " + c.xyz);
+    const std::string cif = "data_t\n_cell_length_a " + a + "\n_cell_length_b " + a + "\n_cell_length_c " + a +
+                            "\n_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma " + (hex ? "120" : "90") +
+                            "\n_symmetry_space_group_name_H-M '" + c.symbol +
+                            "'\nloop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                            "_atom_site_fract_y\n_atom_site_fract_z\nO1 O " + c.xyz + "\n";
+    const std::string zkf = "Title t\nCell " + six + "\nSpgr " + c.symbol + "\nAtom O1 O " + c.xyz + " 1 1\n";
+    const std::string shx = "TITL t\nCELL 0.71 " + six + "\n" + shx_symmetry(c.symbol, c.lattice) +
+                            "SFAC O\nUNIT 1\nO1 1 " + c.xyz + " 11 0.02\nEND\n";
+    for (const auto& [mode, text] : {std::pair{"CIF", cif}, std::pair{"ZKF", zkf}, std::pair{"SHX", shx}}) {
+      SCOPED_TRACE(mode);
+      const read_result r = read_text(text, mode);
+      ASSERT_FALSE(err_form) << message();
+      ASSERT_EQ(r.atoms.natoms, 1);
+      EXPECT_EQ(r.atoms(1).mult, c.want);
+    }
+  }
+}
