@@ -1170,6 +1170,135 @@ def mode_sites(dump, tmp):
     return sites
 
 
+# Cells of each size the sweep of special positions is made in (angstrom).
+SWEEP_SIZES = (15.0, 25.0, 40.0, 60.0, 100.0)
+
+
+def sweep_sites(rng, info, uc):
+    """One site of each special Wyckoff position with free parameters of the
+    group: a point of a position of higher symmetry moved along the free
+    parameters 0.002-0.006 (its largest fractional change) onto the position,
+    as (letter, text of the three coordinates, the point the text stands for,
+    the position's multiplicity). Coordinates the position fixes are written
+    with two decimals, the others with four; the point is the text projected
+    back onto the position (fixed coordinates exact)."""
+    sg = info.group()
+    table = info.wyckoff_table()
+    positions = [table.position(k) for k in range(table.size())]
+    out = []
+    for pos in positions:
+        op = pos.special_op()
+        r = op.r().as_double()
+        if op.r().is_unit_mx() or all(v == 0 for v in r):
+            continue  # the general position, or a point
+        higher = [q for q in positions if q.multiplicity() < pos.multiplicity()]
+        rng.shuffle(higher)
+        found = None
+        for q in higher:
+            base = [v % 1.0 for v in q.special_op() * [rng.uniform(0.05, 0.95) for _ in range(3)]]
+            for g_op in sg.all_ops():
+                img = [v % 1.0 for v in g_op * base]
+                on = op * img
+                if all(abs((a - b) - round(a - b)) < 1e-9 for a, b in zip(on, img)):
+                    found = img
+                    break
+            if found:
+                break
+        if not found:
+            continue
+        fixed = [all(r[3 * i + j] == 0 for j in range(3)) for i in range(3)]
+        for _ in range(20):
+            e = [rng.uniform(-1, 1) for _ in range(3)]
+            d = [sum(r[3 * i + j] * e[j] for j in range(3)) for i in range(3)]
+            big = max(abs(v) for v in d)
+            if big < 1e-3:
+                continue
+            scale = rng.uniform(0.002, 0.006) / big
+            exact = [(a + b * scale) % 1.0 for a, b in zip(found, d)]
+            text = ["%.2f" % v if f else "%.4f" % v for v, f in zip(exact, fixed)]
+            # A text that stands exactly on a point of another position of
+            # higher symmetry (F d -3 m :2 48f written 0.6200 0.12 0.12 is
+            # also 32e's 0.62 0.62 0.62 less a centring) says both: drawn
+            # again.
+            if sgtbx.site_symmetry(uc, sg, [float(t) for t in text], min_distance_sym_equiv=0.01,
+                                   assert_min_distance_sym_equiv=False).multiplicity() >= pos.multiplicity():
+                break
+        else:
+            fail("%s: no clean draw beside position %s" % (info, pos.letter()))
+            continue
+        # The text's difference to the exact point (modulo whole cells)
+        # projected onto the position: the point the text stands for.
+        diff = [(float(t) - v) - round(float(t) - v) for v, t in zip(exact, text)]
+        point = [exact[i] + sum(r[3 * i + j] * diff[j] for j in range(3)) for i in range(3)]
+        out.append((pos.letter(), " ".join(text), point, pos.multiplicity()))
+    return out
+
+
+def mode_sweep(dump, tmp):
+    """Every special Wyckoff position with free parameters of the 230
+    reference settings, a free parameter 0.002-0.006 beside a point of
+    higher symmetry, fixed coordinates written with two decimals and the
+    others with four, in cells of each size of SWEEP_SIZES, read from CIF
+    and keyword files: each multiplicity against cctbx's site symmetry of
+    the point the text stands for at the readers' distance. A case whose
+    images lie within 1 % of that distance is on the boundary: it is
+    counted and shown, not failed."""
+    rng = random.Random(157)
+    files = []  # (stem, {label: (want, boundary)}, label text)
+    for number in range(1, 231):
+        info = sgtbx.space_group_info(number)
+        sg = info.group()
+        symbol = info.type().lookup_symbol()
+        for size in SWEEP_SIZES:
+            uc = info.any_compatible_unit_cell(volume=size ** 3)
+            cell = tuple(round(v, 4) for v in uc.parameters())
+            uc = uctbx.unit_cell(cell)
+            sites = sweep_sites(rng, info, uc)
+            if not sites:
+                continue
+            want = {}
+            stem = os.path.join(tmp, "sweep%04d" % len(files))
+            with open(stem + ".cif", "w") as cif, open(stem + ".zkf", "w") as zkf:
+                cif.write("data_sweep\n")
+                for name, v in zip(("a", "b", "c", "alpha", "beta", "gamma"), cell):
+                    cif.write("_cell_%s %s\n" % ("length_" + name if len(name) == 1 else "angle_" + name, v))
+                cif.write("_symmetry_space_group_name_H-M '%s'\n" % symbol)
+                cif.write("loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                          "_atom_site_fract_y\n_atom_site_fract_z\n")
+                zkf.write("Cell %s\nSpgr %s\n" % (" ".join(str(v) for v in cell), symbol))
+                for k, (letter, text, point, _) in enumerate(sites):
+                    label = "W%s%d" % (letter, k + 1)
+                    m = [sgtbx.site_symmetry(uc, sg, point, min_distance_sym_equiv=SITE_DISTANCE * f,
+                                             assert_min_distance_sym_equiv=False).multiplicity()
+                         for f in (1.0, 0.99, 1.01)]
+                    want[label] = (m[0], m[1] != m[2], text)
+                    cif.write("%s O %s\n" % (label, text))
+                    zkf.write("Atom %s O %s 1 1\n" % (label, text))
+            files.append((stem, want, "%s in %s" % (symbol, " ".join(str(v) for v in cell))))
+    cif = by_file(run(dump, ("cif", [s + ".cif" for s, *_ in files], ["1"])))
+    zkf = by_file(run(dump, ("read", [s + ".zkf" for s, *_ in files], ["1"])))
+    sites = boundary = 0
+    for stem, want, label in files:
+        for kind, res, ext in (("CIF", cif, ".cif"), ("keyword file", zkf, ".zkf")):
+            d = parse_read(res.get(stem + ext, []))
+            if "error" in d or len(d["atoms"]) != len(want):
+                fail("%s, %s: %s" % (label, kind, d.get("error", "%d atoms" % len(d["atoms"]))))
+                continue
+            for a in d["atoms"]:
+                sites += 1
+                m, edge, text = want[a["label"]]
+                if a["mult"] == m:
+                    continue
+                if edge:
+                    boundary += 1
+                    print("boundary: %s, %s %s at %s: multiplicity %d, cctbx %d" % (
+                        label, kind, a["label"], text, a["mult"], m))
+                    continue
+                fail("%s, %s %s at %s: multiplicity %d, cctbx %d" % (label, kind, a["label"], text, a["mult"], m))
+    print("%d sites of %d files, %d on the boundary" % (sites, 2 * len(files), boundary))
+    return sites
+
+
 # ==== SHELX ====
 
 SHX_LATT = {"P": 1, "I": 2, "R": 3, "F": 4, "A": 5, "B": 6, "C": 7}
@@ -1656,7 +1785,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
              "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "cifsymbols": mode_cifsymbols,
-             "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl, "sites": mode_sites,
+             "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl, "sites": mode_sites, "sweep": mode_sweep,
              "rulings": mode_rulings}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
