@@ -1331,7 +1331,10 @@ namespace {
 // order in the list, so the first that matches is the list's first.
 class operator_index {
  public:
-  operator_index(const space_group& g, int n) : g_(g) {
+  // Left unfilled until build: one index serves the calls of a thread.
+  operator_index() = default;
+  void build(const space_group& g, int n) {
+    g_ = &g;
     slot_.fill(-1);
     for (int k = 0; k < n; ++k) {
       std::size_t s = key(g.ops[static_cast<std::size_t>(k)].rotation);
@@ -1342,7 +1345,7 @@ class operator_index {
   // The operator number of p, -1 when the group has no such operator.
   int of(const sym_oper& p) const {
     for (std::size_t s = key(p.rotation); slot_[s] >= 0; s = (s + 1) & (slots - 1))
-      if (same_op(p, g_.ops[static_cast<std::size_t>(slot_[s])])) return slot_[s];
+      if (same_op(p, g_->ops[static_cast<std::size_t>(slot_[s])])) return slot_[s];
     return -1;
   }
 
@@ -1353,7 +1356,7 @@ class operator_index {
     for (const int e : r.a) h = (h ^ static_cast<std::uint32_t>(e)) * 16777619u;
     return (h ^ (h >> 15)) & (slots - 1);
   }
-  const space_group& g_;
+  const space_group* g_ = nullptr;
   std::array<std::int16_t, slots> slot_;
 };
 
@@ -1403,14 +1406,24 @@ struct image_test {
 
 // The difference of an image to the point, each fractional component taken
 // to the nearest whole cell ([-1/2, 1/2]).
+// The nearest whole number, halves away from zero (std::round, without its
+// call for the differences of coordinates in the cell).
+inline double nearest_whole(double e) {
+  if (!(std::fabs(e) < 1.0e15)) return std::round(e);
+  return static_cast<double>(static_cast<long long>(e + (e >= 0 ? 0.5 : -0.5)));
+}
+
+// (R x + t - x, in double precision.)
+inline double image_component(const sym_oper& op, const vec3f& x, int i) {
+  const mat3i& r = op.rotation;
+  const double e = r(i + 1, 1) * static_cast<double>(x[0]) + r(i + 1, 2) * static_cast<double>(x[1]) +
+                   r(i + 1, 3) * static_cast<double>(x[2]) + op.translation[static_cast<std::size_t>(i)] -
+                   static_cast<double>(x[static_cast<std::size_t>(i)]);
+  return e - nearest_whole(e);
+}
+
 std::array<double, 3> image_difference(const sym_oper& op, const vec3f& x) {
-  const vec3f y = applyso(op, x);
-  std::array<double, 3> d{};
-  for (int i = 0; i < 3; ++i) {
-    const double e = static_cast<double>(y[i]) - x[i];
-    d[static_cast<std::size_t>(i)] = e - std::round(e);
-  }
-  return d;
+  return {image_component(op, x, 0), image_component(op, x, 1), image_component(op, x, 2)};
 }
 
 // How far the point's average over the images of the operators listed (a
@@ -1442,14 +1455,15 @@ double written_offset(const space_group& g, const vec3f& x, const vec3f& written
 // every coordinate's precision at once. The operators that pass alone (the
 // average over their own powers within the precision) are tried in the
 // order of how close they fit, each kept when the group it generates with
-// those kept before still fits. Its elements in *elements, its average point
-// in *at; the order (1: no special position).
-int written_site_group(const space_group& g, int n, const vec3f& x, const vec3f& written, int identity,
-                       std::span<const int> candidates, const operator_index& index,
-                       std::array<int, max_sym_ops>& elements, operator_set& set, vec3f& at) {
+// those kept before still fits. Its elements in set, its average point in
+// at; the order (1: no special position).
+[[gnu::noinline]] int written_site_group(const space_group& g, int n, const vec3f& x, const vec3f& written,
+                                         int identity, const operator_set& candidates, const operator_index& index,
+                                         operator_set& set, vec3f& at) {
   std::array<std::pair<double, int>, max_sym_ops> fits;
   std::size_t nfit = 0;
-  for (const int c : candidates) {
+  for (int c = 0; c < n; ++c) {
+    if (!has(candidates, c)) continue;
     // The powers of the operator up to the identity.
     std::array<int, 12> powers;
     std::size_t np = 0;
@@ -1466,7 +1480,6 @@ int written_site_group(const space_group& g, int n, const vec3f& x, const vec3f&
   std::sort(fits.begin(), fits.begin() + static_cast<std::ptrdiff_t>(nfit));
   set = operator_set{};
   put(set, identity);
-  elements[0] = identity;
   int order = 1;
   at = x;
   for (std::size_t f = 0; f < nfit; ++f) {
@@ -1481,7 +1494,6 @@ int written_site_group(const space_group& g, int n, const vec3f& x, const vec3f&
         written_offset(g, x, written, std::span<const int>(trial.data(), static_cast<std::size_t>(size)), &point) > 1.0)
       continue;
     order = size;
-    elements = trial;
     set = grown;
     at = point;
   }
@@ -1516,8 +1528,19 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
   // most images: the image is far without a shift being tried; more than one
   // only where the planes are closer than 2 D, in a very oblique cell). No
   // spacing (0) for a metric that is no metric: the shifts -1 to 1 are tried.
-  double spacing2[3] = {0, 0, 0};
-  {
+  // Kept for the cell and distance met last (the atoms of a file share them).
+  struct cell_reach {
+    mat3f metric{};
+    double widest = -1;
+    double spacing2[3] = {0, 0, 0};
+    double reach[3] = {0, 0, 0};
+    bool wide[3] = {false, false, false};
+  };
+  thread_local cell_reach known_cell;
+  if (known_cell.widest != widest || !(known_cell.metric == G)) {
+    cell_reach& k = known_cell;
+    k.metric = G;
+    k.widest = widest;
     double m[3][3];
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) m[i][j] = G(i + 1, j + 1);
@@ -1525,29 +1548,28 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
                  c2 = m[0][0] * m[1][1] - m[0][1] * m[1][0];
     const double det = m[0][0] * c0 - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    if (std::isfinite(det) && det > 0 && m[0][0] > 0 && c0 > 0 && c1 > 0 && c2 > 0) {
-      // A margin of a thousandth: the bound never rules out an image that
-      // the shifts, in their rounding, would find close.
-      spacing2[0] = det / c0 * 0.998;
-      spacing2[1] = det / c1 * 0.998;
-      spacing2[2] = det / c2 * 0.998;
+    const bool metric = std::isfinite(det) && det > 0 && m[0][0] > 0 && c0 > 0 && c1 > 0 && c2 > 0;
+    // A margin of a thousandth: the bound never rules out an image that
+    // the shifts, in their rounding, would find close.
+    const double c[3] = {c0, c1, c2};
+    for (int i = 0; i < 3; ++i) {
+      k.spacing2[i] = metric ? det / c[i] * 0.998 : 0.0;
+      k.reach[i] = metric ? std::sqrt(widest / k.spacing2[i]) : 1.5;
+      // Axes whose reach is past half a cell: a component may need a shift.
+      k.wide[i] = !metric || k.reach[i] >= 0.5;
     }
   }
-  const bool metric = spacing2[0] > 0;
-  // Axes whose reach is past half a cell: a component may need a shift.
-  bool wide[3];
-  double reach[3];
-  for (int i = 0; i < 3; ++i) {
-    reach[i] = metric ? std::sqrt(widest / spacing2[i]) : 1.5;
-    wide[i] = !metric || reach[i] >= 0.5;
-  }
+  const double* const spacing2 = known_cell.spacing2;
+  const double* const reach = known_cell.reach;
+  const bool* const wide = known_cell.wide;
   const bool coarse = written[0] > 0.0f || written[1] > 0.0f || written[2] > 0.0f;
   // The identity takes a finite point onto itself exactly: it is of the site
   // without a test.
   const bool finite = std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+  static constexpr mat3i unit = mat3i::identity();
   auto is_identity = [finite](const sym_oper& op) {
-    return finite && op.rotation == mat3i::identity() && op.translation[0] == 0.0f && op.translation[1] == 0.0f &&
-           op.translation[2] == 0.0f;
+    return finite && op.translation[0] == 0.0f && op.translation[1] == 0.0f && op.translation[2] == 0.0f &&
+           op.rotation == unit;
   };
   std::array<operator_set, 2> marked{};
   std::array<bool, 2> only_identity{true, true}, any{false, false};
@@ -1556,8 +1578,10 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
   // whose image lies within |R - I| w of it, coordinate by coordinate (a
   // point within w of a point s that the operator fixes has its image at
   // R x + t - x = (R - I)(x - s) modulo whole cells).
-  std::array<int, max_sym_ops> candidates;
-  std::size_t ncand = 0;
+  operator_set candidates{};
+  bool any_candidate = false;
+  float widest_fraction = 0.0f;
+  for (std::size_t t = 0; t < nt; ++t) widest_fraction = std::max(widest_fraction, tests[t].fraction);
   // Marks the operators whose image of the point y passes a test.
   auto mark = [&](const vec3f& y, bool seek_written) {
     for (int k = 0; k < n; ++k) {
@@ -1570,7 +1594,21 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
         }
         continue;
       }
-      const std::array<double, 3> d0 = image_difference(op, y);
+      // Most images of an atom are told far by their first component alone:
+      // past the distance's reach on its axis, past each test's fraction and
+      // (where candidates are sought) past the written bound of its row.
+      const double first = image_component(op, y, 0);
+      if (!wide[0] && first * first * spacing2[0] >= widest && std::fabs(first) > widest_fraction) {
+        bool written_first = false;
+        if (seek_written) {
+          double bound = 0;
+          for (int j = 0; j < 3; ++j)
+            bound += std::abs(op.rotation(1, j + 1) - (j == 0 ? 1 : 0)) * static_cast<double>(written[j]);
+          written_first = std::fabs(first) <= bound * 1.0001 + 2.0e-7;
+        }
+        if (!written_first) continue;
+      }
+      const std::array<double, 3> d0{first, image_component(op, y, 1), image_component(op, y, 2)};
       if (seek_written) {
         bool written_site = true;
         for (int i = 0; i < 3 && written_site; ++i) {
@@ -1579,7 +1617,10 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
             bound += std::abs(op.rotation(i + 1, j + 1) - (i == j ? 1 : 0)) * static_cast<double>(written[j]);
           written_site = std::fabs(d0[static_cast<std::size_t>(i)]) <= bound * 1.0001 + 2.0e-7;
         }
-        if (written_site) candidates[ncand++] = k;
+        if (written_site) {
+          put(candidates, k);
+          any_candidate = true;
+        }
       }
       // The shifts along each axis that may bring the image within the
       // widest distance.
@@ -1624,15 +1665,21 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
     }
   };
   mark(x, coarse && finite);
-  std::optional<operator_index> index;
+  // The index of the group's operators, built when a site needs products.
+  thread_local operator_index index_storage;
+  const operator_index* index = nullptr;
+  auto indexed = [&]() -> const operator_index& {
+    if (!index) {
+      index_storage.build(g, n);
+      index = &index_storage;
+    }
+    return *index;
+  };
   operator_set written_set{};
   int written_order = 1;
-  if (ncand > 0 && identity >= 0) {
-    index.emplace(g, n);
-    std::array<int, max_sym_ops> elements;
+  if (any_candidate && identity >= 0) {
     vec3f at{};
-    written_order = written_site_group(g, n, x, written, identity, std::span<const int>(candidates.data(), ncand),
-                                       *index, elements, written_set, at);
+    written_order = written_site_group(g, n, x, written, identity, candidates, indexed(), written_set, at);
     if (written_order > 1) {
       // The tests again at the point of the special position.
       marked = {};
@@ -1680,8 +1727,7 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
     for (int e = 0; e < known.count && order == 0; ++e)
       if (known.sets[static_cast<std::size_t>(e)] == marked[t]) order = known.orders[static_cast<std::size_t>(e)];
     if (order == 0) {
-      if (!index) index.emplace(g, n);
-      order = generated_subgroup(g, n, marked[t], *index);
+      order = generated_subgroup(g, n, marked[t], indexed());
       const std::size_t e = static_cast<std::size_t>(known.next);
       known.sets[e] = marked[t];
       known.orders[e] = order;

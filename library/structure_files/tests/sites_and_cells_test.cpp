@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "structure_files/io_formats_detail.h"
@@ -423,6 +424,97 @@ TEST(SpecialPositions, WrittenPrecisionOfEveryCoordinateAtOnce) {
       ASSERT_FALSE(err_form) << message();
       ASSERT_EQ(r.atoms.natoms, 1);
       EXPECT_EQ(r.atoms(1).mult, c.want);
+    }
+  }
+}
+
+// The bound's edge: a special position whose point lies at the written
+// precision of a coordinate holds the atom, one a thousandth of it further
+// does not (P m -3 m, 30 A: the mirror x = y between 0.12 and 0.13 written
+// to two decimals; 200 A: between 0.120 and 0.121 to three), while z, written
+// finely, keeps the atom off the mirror y = z and the three-fold axis. An
+// exact coordinate (precision 0) gives nothing.
+TEST(SpecialPositions, WrittenPrecisionAtItsEdge) {
+  struct edge_case {
+    float a;
+    vec3f x, written;
+    int want;
+  };
+  const float two = 0.005f, three = 0.0005f, fine = 0.00005f;
+  const edge_case cases[] = {
+      {30, {{0.12f, 0.13f, 0.14f}}, {{two, two, fine}}, 24},
+      {30, {{0.12f, 0.12998f, 0.14f}}, {{two, two, fine}}, 24},
+      {30, {{0.12f, 0.13002f, 0.14f}}, {{two, two, fine}}, 48},
+      {30, {{0.11998f, 0.13f, 0.14f}}, {{two, two, fine}}, 48},
+      {30, {{0.12f, 0.13f, 0.14f}}, {{two, 0, fine}}, 48},
+      {30, {{0.12f, 0.13f, 0.14f}}, {{two, fine, two}}, 48},
+      {200, {{0.12f, 0.121f, 0.14f}}, {{three, three, fine}}, 24},
+      {200, {{0.12f, 0.1209998f, 0.14f}}, {{three, three, fine}}, 24},
+      {200, {{0.12f, 0.1210015f, 0.14f}}, {{three, three, fine}}, 48},
+      // The three-fold axis x = y = z at the edge of every coordinate.
+      {200, {{0.1295f, 0.13f, 0.1305f}}, {{three, three, three}}, 8},
+      {200, {{0.1295f, 0.13f, 0.130502f}}, {{three, three, three}}, 24},
+  };
+  space_group g;
+  set_spacegroup("P m -3 m", g);
+  ASSERT_EQ(g.multiplicity, 48);
+  for (const edge_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x[0]) + " " + std::to_string(c.x[1]) + " " + std::to_string(c.x[2]) + " in " +
+                 std::to_string(c.a) + " A");
+    crystal_cell cell;
+    set_crystal_cell(vec3f{{c.a, c.a, c.a}}, vec3f{{90, 90, 90}}, cell);
+    EXPECT_EQ(io_formats_detail::atom_site_multiplicity(c.x, g, cell, 1.0f, false, c.written), c.want);
+  }
+}
+
+// The site search reaches the image that a very oblique cell (beta or gamma
+// near 180 degrees, a plane spacing under 0.4 A) brings close only through
+// a lattice shift of one cell or more in a coordinate: P -1 with the point
+// half a short lattice vector's fraction t from a centre of inversion, its
+// image t of that vector away, 0.19 A (one site) and 0.21 A (two), at the
+// readers' distance and at a wider one (0.57 and 0.63 A against 0.6 A,
+// shifts of two cells). The CIF reader on the first.
+TEST(SpecialPositions, ImageOfAVeryObliqueCell) {
+  struct oblique_case {
+    std::array<float, 6> cell;
+    std::array<int, 3> vector;  // a short lattice vector
+  };
+  const oblique_case cases[] = {{{10, 7, 25, 90, 178, 90}, {5, 0, 2}},
+                                {{10, 25, 7, 90, 90, 178}, {5, 2, 0}},
+                                {{25, 8, 10, 90, 177.5f, 90}, {2, 0, 5}}};
+  space_group g;
+  set_spacegroup("P -1", g);
+  for (const oblique_case& c : cases) {
+    SCOPED_TRACE(cell_text(c.cell));
+    ASSERT_TRUE(io_formats_detail::cell_spans_volume(c.cell));
+    crystal_cell cell;
+    set_crystal_cell(vec3f{{c.cell[0], c.cell[1], c.cell[2]}}, vec3f{{c.cell[3], c.cell[4], c.cell[5]}}, cell);
+    double q = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) q += c.vector[i] * static_cast<double>(cell.GD(i + 1, j + 1)) * c.vector[j];
+    const double length = std::sqrt(q);
+    for (const auto& [distance, apart, want] : {std::tuple{0.2f, 0.19, 1}, std::tuple{0.2f, 0.21, 2},
+                                                 std::tuple{0.6f, 0.57, 1}, std::tuple{0.6f, 0.63, 2}}) {
+      // x = -t v / 2: its image -x = x + t v.
+      const double t = apart / length;
+      vec3f x{};
+      for (int i = 0; i < 3; ++i) {
+        const double v = -t * c.vector[i] / 2;
+        x[i] = static_cast<float>(v - std::floor(v));
+      }
+      EXPECT_EQ(io_formats_detail::site_multiplicity(x, g, cell, distance), want)
+          << apart << " A apart at a distance of " << distance << " A";
+      if (distance != 0.2f) continue;
+      char xyz[96];
+      std::snprintf(xyz, sizeof xyz, "%.7f %.7f %.7f", static_cast<double>(x[0]), static_cast<double>(x[1]),
+                    static_cast<double>(x[2]));
+      const read_result r = read_text(cif_of_cell(c.cell) +
+                                          "_symmetry_space_group_name_H-M 'P -1'\nloop_\n_atom_site_label\n"
+                                          "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nO1 " +
+                                          xyz + "\n",
+                                      "CIF");
+      ASSERT_FALSE(err_form) << message();
+      EXPECT_EQ(r.atoms(1).mult, want) << xyz;
     }
   }
 }
