@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <initializer_list>
 #include <tuple>
 #include <vector>
 
@@ -517,4 +518,35 @@ TEST(SpecialPositions, ImageOfAVeryObliqueCell) {
       EXPECT_EQ(r.atoms(1).mult, want) << xyz;
     }
   }
+}
+
+// The site orders the search keeps for a group are of that group alone: two
+// files in a row whose groups have as many operators, P 3 2 1 with its
+// operators in two orders, so that the second's two-fold axis (y, x, -z)
+// has the number of the first's three-fold axis. In the first, an atom
+// 0.1 A off the axis whose images within two thousandths of a coordinate are
+// those of the one three-fold rotation (0.0015 0 z): its multiplicity 2. In
+// the second, an atom on the two-fold axis: 3, not the three-fold's 2.
+TEST(SpecialPositions, SiteOrdersOfOneGroupDoNotCarryOverToTheNext) {
+  const auto cif = [](std::initializer_list<const char*> ops, const char* atom) {
+    std::string t = "data_t\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 10\n_cell_angle_alpha 90\n"
+                    "_cell_angle_beta 90\n_cell_angle_gamma 120\nloop_\n_symmetry_equiv_pos_as_xyz\n";
+    for (const char* op : ops) t += std::string("'") + op + "'\n";
+    return t + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+               "_atom_site_occupancy\n" + atom + "\n";
+  };
+  const read_result first = read_text(cif({"x,y,z", "-y,x-y,z", "-x+y,-x,z", "y,x,-z", "x-y,-y,-z", "-x,-x+y,-z"},
+                                          "O1 0.0015 0.0000 0.2500 1"),
+                                      "CIF");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(first.spg.multiplicity, 6);
+  EXPECT_EQ(first.atoms(1).mult, 2);
+  const read_result second = read_text(cif({"x,y,z", "y,x,-z", "x-y,-y,-z", "-x,-x+y,-z", "-y,x-y,z", "-x+y,-x,z"},
+                                           "O2 0.3000 0.3000 0.0000 1"),
+                                       "CIF");
+  ASSERT_FALSE(err_form) << message();
+  ASSERT_EQ(second.spg.multiplicity, 6);
+  // The test's premise: the two lists number their operators apart.
+  ASSERT_FALSE(first.spg.ops[1].rotation == second.spg.ops[1].rotation);
+  EXPECT_EQ(second.atoms(1).mult, 3);
 }
