@@ -146,9 +146,11 @@ float written_precision(std::string_view text);
 // the cell: images closer than the distance count as one, and so do images
 // within the fraction (when above 0) in each fractional coordinate. A
 // special position is also found to the precision the coordinates are
-// written (written, per coordinate, 0 when exact or unknown): an operator
-// is of the site when the point lies within that precision of a point the
-// operator fixes.
+// written (written, per coordinate, 0 when exact or unknown): the point is
+// on the special position of a site group when the group's average of its
+// images lies within the precision of every coordinate at once (a coarse
+// coordinate never excuses another's distance); the images are then
+// counted from that point of the special position.
 int site_multiplicity(const vec3f& x, const space_group& g, const crystal_cell& cell, float distance = site_distance,
                       float fraction = 0.0f, const vec3f& written = vec3f{});
 // The multiplicity of an atom of the occupancy given (below 0: the file's

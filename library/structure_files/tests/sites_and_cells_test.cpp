@@ -271,12 +271,13 @@ TEST(SpecialPositions, CoarseCoordinatesKeepTheWyckoffMultiplicity) {
 // difference times the spacing of its lattice planes is past the distance)
 // is tight where the difference runs along the planes' normal: a point on
 // the normal of each set of axis planes of oblique cells, 0.099 and 0.101 A
-// from a centre of inversion, is one site with its image 0.198 A away and
-// two at 0.202 A.
+// from a centre of inversion, is one site with its image 0.198 A away (and
+// 0.1999 A: the bound's margin) and two at 0.202 A.
 TEST(SpecialPositions, ImageAlongALatticePlaneNormal) {
   const std::array<float, 6> cells[] = {{4.2f, 11.0f, 30.0f, 63, 117, 101}, {6.0f, 6.0f, 6.0f, 72, 72, 72},
                                         {5.0f, 5.0f, 14.0f, 90, 90, 120}, {7.1f, 8.3f, 9.7f, 90, 104.5f, 90},
-                                        {5.0f, 9.0f, 7.0f, 70, 80, 95},    {4.0f, 12.0f, 7.0f, 80, 85, 60}};
+                                        {5.0f, 9.0f, 7.0f, 70, 80, 95},    {4.0f, 12.0f, 7.0f, 80, 85, 60},
+                                        {5.0f, 6.0f, 7.0f, 80, 100, 70}};
   space_group g;
   set_spacegroup("P -1", g);
   ASSERT_EQ(g.multiplicity, 2);
@@ -298,7 +299,7 @@ TEST(SpecialPositions, ImageAlongALatticePlaneNormal) {
         inv[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / det;
       }
     for (int axis = 0; axis < 3; ++axis)
-      for (const auto& [apart, want] : {std::pair{0.198, 1}, std::pair{0.202, 2}}) {
+      for (const auto& [apart, want] : {std::pair{0.198, 1}, std::pair{0.1999, 1}, std::pair{0.202, 2}}) {
         double d[3], q = 0;
         for (int i = 0; i < 3; ++i) d[i] = inv[i][axis];
         for (int i = 0; i < 3; ++i)
@@ -344,6 +345,17 @@ TEST(SpecialPositions, AtomSiteMultiplicityCases) {
       {"off a mirror, no occupancy (SHELX)", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, -1.0f, false, 2},
       {"off a mirror, its own images", "P 1 21/m 1", mono, {{0.1f, 0.25857f, 0.3f}}, five, -1.0f, true, 4},
       {"on the mirror, its own images", "P 1 21/m 1", mono, {{0.1f, 0.25f, 0.3f}}, five, 1.0f, true, 2},
+      // Near the two-fold axis of P m m 2 (its images within 0.13 A), one
+      // mirror's image within the images' fraction and the other's not: a
+      // half-occupied atom keeps the two images the mirror merges, a full
+      // one is on the axis.
+      {"beside an axis, one mirror's image within the fraction, half occupied", "P m m 2", {40, 40, 10, 90, 90, 90},
+       {{0.0005f, 0.0015f, 0.3f}}, unknown, 0.5f, false, 2},
+      {"beside an axis, one mirror's image within the fraction, full", "P m m 2", {40, 40, 10, 90, 90, 90},
+       {{0.0005f, 0.0015f, 0.3f}}, unknown, 1.0f, false, 1},
+      {"z on the mirror to two decimals, x and y exact", "P 1 1 m", {10, 10, 50, 90, 90, 90},
+       {{0.1234f, 0.3f, 0.0025f}}, {{0, 0, 0.005f}}, 1.0f, false, 1},
+      {"P 1", "P 1", mono, {{0.1f, 0.2f, 0.3f}}, five, 1.0f, false, 1},
   };
   for (const site_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -524,12 +536,13 @@ TEST(SpecialPositions, ImageOfAVeryObliqueCell) {
 // files in a row whose groups have as many operators, P 3 2 1 with its
 // operators in two orders, so that the second's two-fold axis (y, x, -z)
 // has the number of the first's three-fold axis. In the first, an atom
-// 0.1 A off the axis whose images within two thousandths of a coordinate are
-// those of the one three-fold rotation (0.0015 0 z): its multiplicity 2. In
-// the second, an atom on the two-fold axis: 3, not the three-fold's 2.
+// 0.15 A off the axis, in a general position, whose images within two
+// thousandths of a coordinate are those of the one three-fold rotation
+// (0.0015 0 z): the search meets the three-fold's set of operators. In the
+// second, an atom on the two-fold axis: 3, not the three-fold's 2.
 TEST(SpecialPositions, SiteOrdersOfOneGroupDoNotCarryOverToTheNext) {
   const auto cif = [](std::initializer_list<const char*> ops, const char* atom) {
-    std::string t = "data_t\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 10\n_cell_angle_alpha 90\n"
+    std::string t = "data_t\n_cell_length_a 100\n_cell_length_b 100\n_cell_length_c 10\n_cell_angle_alpha 90\n"
                     "_cell_angle_beta 90\n_cell_angle_gamma 120\nloop_\n_symmetry_equiv_pos_as_xyz\n";
     for (const char* op : ops) t += std::string("'") + op + "'\n";
     return t + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
@@ -540,7 +553,7 @@ TEST(SpecialPositions, SiteOrdersOfOneGroupDoNotCarryOverToTheNext) {
                                       "CIF");
   ASSERT_FALSE(err_form) << message();
   ASSERT_EQ(first.spg.multiplicity, 6);
-  EXPECT_EQ(first.atoms(1).mult, 2);
+  EXPECT_EQ(first.atoms(1).mult, 6);
   const read_result second = read_text(cif({"x,y,z", "y,x,-z", "x-y,-y,-z", "-x,-x+y,-z", "-y,x-y,z", "-x+y,-x,z"},
                                            "O2 0.3000 0.3000 0.0000 1"),
                                        "CIF");
