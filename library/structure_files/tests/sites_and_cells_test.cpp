@@ -353,6 +353,8 @@ TEST(SpecialPositions, AtomSiteMultiplicityCases) {
        {{0.0005f, 0.0015f, 0.3f}}, unknown, 0.5f, false, 2},
       {"beside an axis, one mirror's image within the fraction, full", "P m m 2", {40, 40, 10, 90, 90, 90},
        {{0.0005f, 0.0015f, 0.3f}}, unknown, 1.0f, false, 1},
+      {"x on the mirror to two decimals, y and z exact", "P m 1 1", {50, 10, 10, 90, 90, 90},
+       {{0.0025f, 0.1234f, 0.3f}}, {{0.005f, 0, 0}}, 1.0f, false, 1},
       {"z on the mirror to two decimals, x and y exact", "P 1 1 m", {10, 10, 50, 90, 90, 90},
        {{0.1234f, 0.3f, 0.0025f}}, {{0, 0, 0.005f}}, 1.0f, false, 1},
       {"P 1", "P 1", mono, {{0.1f, 0.2f, 0.3f}}, five, 1.0f, false, 1},
