@@ -1580,6 +1580,11 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
   // R x + t - x = (R - I)(x - s) modulo whole cells).
   operator_set candidates{};
   bool any_candidate = false;
+  // A candidate that moves the point (past single precision's rounding):
+  // where none does, the point is on its special position as written, and
+  // the tests at it have found the site group already.
+  bool displaced = false;
+  constexpr double exact = 2.0e-7;
   float widest_fraction = 0.0f;
   for (std::size_t t = 0; t < nt; ++t) widest_fraction = std::max(widest_fraction, tests[t].fraction);
   // Marks the operators whose image of the point y passes a test.
@@ -1620,6 +1625,7 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
         if (written_site) {
           put(candidates, k);
           any_candidate = true;
+          displaced = displaced || std::fabs(d0[0]) > exact || std::fabs(d0[1]) > exact || std::fabs(d0[2]) > exact;
         }
       }
       // The shifts along each axis that may bring the image within the
@@ -1677,7 +1683,7 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
   };
   operator_set written_set{};
   int written_order = 1;
-  if (any_candidate && identity >= 0) {
+  if (any_candidate && displaced && identity >= 0) {
     vec3f at{};
     written_order = written_site_group(g, n, x, written, identity, candidates, indexed(), written_set, at);
     if (written_order > 1) {
