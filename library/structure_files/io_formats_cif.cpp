@@ -1554,7 +1554,9 @@ std::array<int, 2> site_multiplicities(const vec3f& x, const space_group& g, con
     const double c[3] = {c0, c1, c2};
     for (int i = 0; i < 3; ++i) {
       k.spacing2[i] = metric ? det / c[i] * 0.998 : 0.0;
-      k.reach[i] = metric ? std::sqrt(widest / k.spacing2[i]) : 1.5;
+      // At most three cells each way (planes 0.07 A apart at 0.2 A): a cell
+      // that needs more is refused by the readers long before.
+      k.reach[i] = metric ? std::min(std::sqrt(widest / k.spacing2[i]), 3.5) : 1.5;
       // Axes whose reach is past half a cell: a component may need a shift.
       k.wide[i] = !metric || k.reach[i] >= 0.5;
     }
