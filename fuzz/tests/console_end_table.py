@@ -811,7 +811,8 @@ def cases():
 def main():
     print("file system without hard links: " + ("a FAT image" if fat_mounts() else "the stand-in " + SHIM))
     only = os.environ.get("END_TABLE_ONLY")
-    todo = [(n, k, f) for n, k, f in cases() if not only or n == only]
+    rows = os.environ.get("END_TABLE_ROWS")  # the rows whose name holds this text
+    todo = [(n, k, f) for n, k, f in cases() if (not only or n == only) and (not rows or rows in k)]
     for p in PROGRAMS:
         if not os.path.exists(os.path.join(BIN, p["bin"])):
             print("MISSING PROGRAM %s" % os.path.join(BIN, p["bin"]))
