@@ -579,13 +579,7 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
     if (p.TOL3 < 0.1f) p.TOL3 = 4.5f;
     if (p.WAVEL < 0.1f) p.WAVEL = 1.5406f;
     if (p.WAVEL > 100.0f) {
-      put(st, unit::out, ffmt("(/,' ERROR IN CARD',I4,' (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO "
-                              "100 A.',/,' THIS PROBLEM IS SKIPPED')",
-                              st.card_count));
-      mess(st, "");
-      mess(st, ffmt("(' ERROR IN CARD',I4,' (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A. THIS "
-                    "PROBLEM IS SKIPPED')",
-                    st.card_count));
+      refuse_card(st, "FIRST PARAMETER CARD", {"THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A."});
       skip_problem(st, skip_from::second_card);
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
