@@ -3,6 +3,7 @@
 // of the input, trial lattices and given zones, and the roster bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "indexing/zones/tests/seraphy_test_util.h"
@@ -207,6 +208,7 @@ TEST(seraphy_reader, a_field_that_is_no_number_skips_the_problem_naming_the_card
   ASSERT_TRUE(f.read(NZ1, NZ2, NR));
   EXPECT_EQ(f.st->lines.n_lines, 10);
   EXPECT_TRUE(contains(f.st->out, " ERROR IN CARD   2 (FIRST PARAMETER CARD): A FIELD IS NOT A NUMBER."));
+  EXPECT_TRUE(contains(f.st->out, "\n THE FIELD IS TOL2 (COLUMNS 11-15): 'ab.cd'\n"));
 }
 
 // A number beyond a float ("32.57+600" is 32.57E600) or a wavelength beyond
@@ -215,14 +217,16 @@ TEST(seraphy_reader, a_value_no_field_can_hold_skips_the_problem_naming_the_card
   struct row {
     std::vector<std::string> cards;
     const char* message;
+    const char* field = nullptr;  // the field named, when one is
   };
   std::vector<std::string> huge_line = problem("HUGE LINE", "", "", oP().tth);
   huge_line[3].replace(10, 10, " 32.57+600");
   std::vector<std::string> nan_line = problem("NAN LINE", "", "", oP().tth);
   nan_line[4].replace(0, 10, "       nan");
   const row rows[] = {
-      {huge_line, " ERROR IN CARD   4 (LINE CARD): A FIELD IS NOT A NUMBER."},
-      {nan_line, " ERROR IN CARD   5 (LINE CARD): A FIELD IS NOT A NUMBER."},
+      {huge_line, " ERROR IN CARD   4 (LINE CARD): A FIELD IS NOT A NUMBER.",
+       " THE FIELD IS VALUE 2 (COLUMNS 11-20): ' 32.57+600'"},
+      {nan_line, " ERROR IN CARD   5 (LINE CARD): A FIELD IS NOT A NUMBER.", " THE FIELD IS VALUE 1 (COLUMNS 1-10): '       nan'"},
       {problem("LAMBDA", card_builder().at(24, "1.0E+10").str(), "", oP().tth),
        " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A."},
       {problem("LAMBDA", card_builder().at(21, "  150.0").str(), "", oP().tth),
@@ -241,6 +245,7 @@ TEST(seraphy_reader, a_value_no_field_can_hold_skips_the_problem_naming_the_card
     EXPECT_TRUE(f.st->stopped);
     EXPECT_FALSE(f.st->ended_early);
     EXPECT_TRUE(contains(f.st->out, r.message)) << f.st->out;
+    if (r.field) EXPECT_TRUE(contains(f.st->out, r.field)) << f.st->out;
     std::size_t errors = 0;
     for (std::size_t at = f.st->out.find("ERROR IN CARD"); at != std::string::npos;
          at = f.st->out.find("ERROR IN CARD", at + 1))
@@ -326,11 +331,22 @@ TEST(seraphy_reader, a_value_out_of_its_columns_is_refused_naming_the_card_and_i
   }
   {
     auto c = problem("P", "", "", lines);
-    c[4] += "   45.0000";  // a ninth value
+    c[4] += "   45.0000   46.0000";  // a ninth and a tenth value
     rows.push_back({"ninth value", c,
                     " ERROR IN CARD   5 (LINE CARD): 45.0000 IN COLUMNS 84-90 STANDS PAST COLUMN 80, WHERE THE CARD "
                     "ENDS."});
+    c = problem("P", "", "", lines);
+    c[4] += "1";  // the eighth value one digit longer
+    rows.push_back({"eighth value past the card", c,
+                    " ERROR IN CARD   5 (LINE CARD): THE VALUE 36.243001 IN COLUMNS 73-81 RUNS PAST COLUMN 80, WHERE "
+                    "THE CARD ENDS (VALUE 8 (COLUMNS 71-80))."});
   }
+  rows.push_back({"a digit in column 81", problem("P", card_builder().str() + "5", "", lines),
+                  " ERROR IN CARD   2 (FIRST PARAMETER CARD): 5 IN COLUMN 81 STANDS PAST COLUMN 80, WHERE THE CARD "
+                  "ENDS."});
+  rows.push_back({"exponent across two", problem("P", card_builder().at(57, "1.25E+02").str(), "", lines),
+                  " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE VALUE 1.25E+02 IN COLUMNS 57-64 STANDS ACROSS WMOL "
+                  "(COLUMNS 51-60) AND DOBS (COLUMNS 61-70)."});
   {
     auto c = problem("P", card_builder().at(3, "X").str(), "", {});
     c.pop_back();
@@ -372,6 +388,9 @@ TEST(seraphy_reader, a_value_out_of_its_columns_is_refused_naming_the_card_and_i
     EXPECT_TRUE(contains(f.st->out, r.message)) << f.st->out.substr(at == std::string::npos ? 0 : at, 400);
     EXPECT_TRUE(contains(f.st->out, " EVERY VALUE MUST STAND INSIDE THE COLUMNS OF ITS FIELD.\n THIS PROBLEM IS "
                                     "SKIPPED\n"));
+    // The window says it too.
+    EXPECT_TRUE(std::any_of(f.screen.begin(), f.screen.end(),
+                            [&](const std::string& l) { return contains(" " + l, r.message); }));
     // The next problem is read whole, and no card of the refused one is taken for it.
     EXPECT_EQ(std::string(f.st->charcm.title.view().substr(0, 4)), "NEXT");
     EXPECT_EQ(f.st->lines.n_lines, 30);
@@ -379,6 +398,42 @@ TEST(seraphy_reader, a_value_out_of_its_columns_is_refused_naming_the_card_and_i
     EXPECT_FALSE(f.read());
     EXPECT_FALSE(f.st->ended_early);
   }
+}
+
+// The first parameter card by its columns: "1." written across each
+// boundary of two numeric fields names those two with their columns.
+TEST(seraphy_reader, every_boundary_of_the_first_card_is_known_by_its_columns) {
+  struct field {
+    int first, last;
+    const char* name;
+  };
+  // The columns of the card's numeric fields (columns 2 and 3 are texts).
+  const field fields[] = {{4, 4, "NSOLMX"},  {5, 6, "NSYST(1)"}, {7, 8, "NSYST(2)"}, {9, 10, "NSYST(3)"},
+                          {11, 15, "TOL2"},  {16, 20, "TOL3"},   {21, 30, "WAVEL"},  {31, 32, "LINCO"},
+                          {33, 33, "LZERCK"}, {34, 34, "K"},      {35, 36, "NQ1"},    {37, 38, "NQ2"},
+                          {39, 40, "NZ1"},   {41, 42, "NZ2"},    {43, 44, "NR"},     {45, 46, "INDAT"},
+                          {47, 48, "LIST"},  {49, 50, "J"},      {51, 60, "WMOL"},   {61, 70, "DOBS"},
+                          {71, 78, "TOLG"},  {79, 80, "NTST"}};
+  auto cols = [](const field& f) {
+    return f.first == f.last ? "COLUMN " + std::to_string(f.first)
+                             : "COLUMNS " + std::to_string(f.first) + "-" + std::to_string(f.last);
+  };
+  for (std::size_t k = 0; k + 1 < std::size(fields); ++k) {
+    const field &f = fields[k], &g = fields[k + 1];
+    SCOPED_TRACE(std::string(f.name) + "|" + g.name);
+    fixture fx(with_end(problem("P", card_builder().at(f.last, "1.").str(), "", oP().tth)));
+    ASSERT_TRUE(fx.read());
+    EXPECT_EQ(fx.st->lines.n_lines, 10);
+    const std::string want = "THE VALUE 1. IN COLUMNS " + std::to_string(f.last) + "-" + std::to_string(g.first) +
+                             " STANDS ACROSS " + f.name + " (" + cols(f) + ") AND " + g.name + " (" + cols(g) + ").";
+    EXPECT_TRUE(contains(fx.st->out, want)) << want;
+  }
+  // MAN, before the two texts, has no numeric neighbour: "9." in columns
+  // 1-2 is MAN 9 and the text "." of INSTR, no error of columns.
+  fixture fx(with_end(problem("P", card_builder().at(1, "9.").str(), "", oP().tth)));
+  ASSERT_TRUE(fx.read());
+  EXPECT_EQ(fx.st->lines.n_lines, 30);
+  EXPECT_FALSE(contains(fx.st->out, "ERROR IN CARD"));
 }
 
 // Values that touch their neighbours but stand inside their fields read as
