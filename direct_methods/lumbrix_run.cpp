@@ -115,8 +115,7 @@ constexpr const char* data_files[] = {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW
 bool neteja(int mode, const std::string& job) {
   if (mode == 1) {
     for (const char* f : data_files)
-      if (!unit_keep_earlier(f)) {
-        unit_restore_earlier();
+      if (!unit_keep_earlier(f)) {  // the run's end keeps every earlier file
         set_error(lumbrix_error, lumbrix_error_message, "Cannot write the work file ", unit_failure().path, ": ",
                   unit_failure().reason);
         return false;
