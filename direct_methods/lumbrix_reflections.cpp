@@ -10,6 +10,7 @@
 #include "base/fortran_format.h"
 #include "base/fortran_read.h"
 #include "base/paths.h"
+#include "base/units.h"
 #include "direct_methods/lumbrix_geometry.h"
 
 namespace lumbrix {
@@ -206,9 +207,10 @@ int resolution_key(float q, float s) { return nint(11459.156f * std::asin(q * s)
 
 namespace {
 
-// Writes the lines to path as a new file.
+// Writes the lines to path as a new file (to the run's temporary of it when
+// the run keeps the earlier one until its results are in place).
 bool write_lines(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  std::ofstream f(unit_result_name(path), std::ios::binary | std::ios::trunc);
   f << text;
   f.close();
   if (!f) {

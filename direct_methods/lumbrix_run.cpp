@@ -101,16 +101,26 @@ bool peak_capacity_ok() {
 namespace {
 
 constexpr const char* result_ext[] = {".FAS", ".MAP", ".PKS", ".ZVT"};
-constexpr const char* work_files[] = {"E.TMP",       "ESORT.TMP",   "RO.TMP",     "SOL.TMP", "FOU.TMP",
-                                      "PKS.TMP",     "LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW",
-                                      "LUMXASI.POW.new"};
+// The scratch files of a run: made and removed by the run itself.
+constexpr const char* work_files[] = {"E.TMP", "ESORT.TMP", "RO.TMP", "SOL.TMP", "FOU.TMP", "PKS.TMP"};
+// The reflection work files, which stay after a run for the person to look
+// at: each is written into the run's own temporary of it and replaces the
+// earlier run's file only with the results, so that a run that is stopped
+// or fails keeps the earlier ones whole (a run that writes none of them, the
+// other kind of data, leaves none behind).
+constexpr const char* data_files[] = {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"};
 
 }  // namespace
 
 bool neteja(int mode, const std::string& job) {
   if (mode == 1) {
+    for (const char* f : data_files)
+      if (!unit_keep_earlier(f)) {  // the run's end keeps every earlier file
+        set_error(lumbrix_error, lumbrix_error_message, "Cannot write the work file ", unit_failure().path, ": ",
+                  unit_failure().reason);
+        return false;
+      }
     std::remove((job + ".LPT").c_str());
-    for (const char* f : {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"}) std::remove(f);
   }
   // The results are named to the units only once this run's input has been
   // read whole; from then on the run writes them into its own temporaries.
@@ -168,7 +178,9 @@ directory_lock lock_directory(int* error) {
     if (::fstat(fd, &a) == 0 && ::stat(lock_name, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
       lock.fd = fd;
       // A process number in it: the lock of a run that was stopped (a kill
-      // the run could not answer), whose work files are left too.
+      // the run could not answer), whose scratch files are left too (its
+      // temporaries of the reflection work files are removed, each named,
+      // where the run names them; the earlier run's files stay).
       const long stale = lock_holder(fd);
       if (stale > 0) {
         console(ffmt("(A)", " => " + std::string(lock_name) + " was left by a run that was stopped (process " +
@@ -457,7 +469,7 @@ int run_locked(const std::string& job, const std::tm& start, bool& solved) {
   run_note_result(job + ".LPT", false);
   for (const char* ext : result_ext) run_note_result(job + ext, false);
 
-  neteja(1, job);
+  if (!neteja(1, job)) return refuse();
   reset_records();
   const int lun = unit_find_free(10);
   errno = 0;
@@ -575,11 +587,20 @@ int lumbrix_run(std::string job) {
                               "; the files of earlier runs are kept"));
       status = 1;
     }
-  } else {
-    unit_restore_earlier();
-    if (status == 0)
+  } else if (status == 0) {
+    // The earlier solution stays; the reflection work files of this whole
+    // run go in place beside it, as the listing tells of them.
+    for (const char* ext : result_ext) unit_restore_earlier(job + ext);
+    if (!unit_drop_earlier()) {
+      console(ffmt("(A)", " => The work file " + unit_failure().path + " cannot be written: " + unit_failure().reason +
+                              "; the files of earlier runs are kept"));
+      status = 1;
+    } else {
       console(ffmt("(A)", " => No solution: no set reached R < RVMIN; the earlier solution is kept (" + job +
                               ".PKS and " + job + ".ZVT, with " + job + ".FAS and " + job + ".MAP, as they were)"));
+    }
+  } else {
+    unit_restore_earlier();
   }
   // Lines of the control file passed over (each said above): input left out.
   if (status == 0 && cdr.passed_over > 0) {

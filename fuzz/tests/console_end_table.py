@@ -698,6 +698,87 @@ def case_leftovers(p):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def case_after_whole_run(how):
+    """Lumbrix run whole once, then again on changed data (a longer search)
+    and stopped while it refines its sets: by a signal (to its process
+    group, once it has said that its first set began), by a closed pipe (the
+    console's reader gone at that moment), or by a file-size limit that a
+    write of the reflection work files (1024 bytes) or of the E-map (64000
+    bytes) meets. Status 1, the line of kept files, and the results and the
+    reflection work files of the whole run byte for byte. After a kill that
+    cannot be caught, the next run, on a reflection file it refuses, takes
+    over the lock and removes what the killed run left, naming each, and
+    keeps the files of the whole run as they were too."""
+    p = BY_NAME["lumbrix"]
+    work = tempfile.mkdtemp(prefix="end_table_lumbrix_again_")
+    try:
+        copy_example(p, work)
+        status, said = run(p, work)
+        if status != 0:
+            return ["the whole run ends %d" % status], said
+        kept = {o: open(os.path.join(work, o), "rb").read() for o in p["results"] + p["work"]}
+        before = set(os.listdir(work))
+        # the long search, on fewer reflections: new work files would differ from the earlier ones
+        copy_example(p, work, [p["long"][:2], ("P21C.HKL", lambda t: "\n".join(t.split("\n")[:-40]) + "\n")])
+        if how.startswith("fsize"):
+            size = int(how.split()[1])
+
+            def limit():
+                import resource
+                resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
+            status, said = run(p, work, preexec_fn=limit)
+            faults = [] if "File too large" in said else ["the console does not say File too large"]
+            told = said
+        else:
+            proc = subprocess.Popen(command(p), cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, start_new_session=True)
+            said = b""
+            while b" SET NUMBER =" not in said:
+                line = proc.stdout.readline()
+                if not line:
+                    break
+                said += line
+            running = proc.poll() is None
+            if how == "SIGPIPE":
+                proc.stdout.close()
+            elif running:
+                os.killpg(proc.pid, getattr(signal, how))
+            rest = b"" if how == "SIGPIPE" else proc.stdout.read()
+            err = proc.stderr.read()
+            status = proc.wait(timeout=300)
+            said = (said + rest + err).decode("latin-1")
+            told = err.decode("latin-1") if how == "SIGPIPE" else said
+            faults = [] if running else ["the run ended before it was stopped"]
+            if how == "SIGKILL":
+                if status != -signal.SIGKILL:
+                    faults.append("exit status %d, not killed" % status)
+                left = sorted(n for n in set(os.listdir(work)) - before if LEFT.search(n) or n.endswith(".TMP"))
+                copy_example(p, work, [("P21C.HKL", lambda t: t.replace("12.62", "12.x2", 1))])
+                status, told = run(p, work)
+                said += "\n--- next run ---\n" + told
+                for n in left:
+                    if n not in told:
+                        faults.append("the next run does not name %s, which the killed one left" % n)
+                told = INTERRUPTED
+        if status != 1:
+            faults.append("exit status %d, not 1" % status)
+        if INTERRUPTED.strip() not in told and not how.startswith("fsize"):
+            faults.append("no line says the run was interrupted and the earlier files kept")
+        for o, data in kept.items():
+            q = os.path.join(work, o)
+            if not os.path.isfile(q):
+                faults.append(o + " of the whole run is gone")
+            elif open(q, "rb").read() != data:
+                faults.append(o + " of the whole run was changed")
+        left = sorted(set(os.listdir(work)) - before)
+        if left:
+            faults.append("left beside the results: " + ", ".join(left))
+        return faults, said
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def cases():
     for p in PROGRAMS:
         n = p["name"]
@@ -721,6 +802,8 @@ def cases():
                 yield n, "%s at each %s" % (fs, call), lambda p=p, f=fs, c=call: case_commit(p, f, c)
         yield n, "no-links no-chmod", lambda p=p: case_no_links(p, "no-chmod")
         yield n, "leftovers of a sleep", lambda p=p: case_leftovers(p)
+    for how in ("SIGTERM", "SIGHUP", "SIGQUIT", "SIGINT", "SIGPIPE", "SIGKILL", "fsize 1024", "fsize 64000"):
+        yield "lumbrix", "after a whole run, " + how, lambda h=how: case_after_whole_run(h)
     yield "dunsil", "same-names", case_same_names
     yield "dunsil", "after the commit", case_after_commit
 
@@ -728,7 +811,8 @@ def cases():
 def main():
     print("file system without hard links: " + ("a FAT image" if fat_mounts() else "the stand-in " + SHIM))
     only = os.environ.get("END_TABLE_ONLY")
-    todo = [(n, k, f) for n, k, f in cases() if not only or n == only]
+    rows = os.environ.get("END_TABLE_ROWS")  # the rows whose name holds this text
+    todo = [(n, k, f) for n, k, f in cases() if (not only or n == only) and (not rows or rows in k)]
     for p in PROGRAMS:
         if not os.path.exists(os.path.join(BIN, p["bin"])):
             print("MISSING PROGRAM %s" % os.path.join(BIN, p["bin"]))

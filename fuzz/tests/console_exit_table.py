@@ -123,10 +123,11 @@ PROGRAMS += [
 # ---- Misspelt keywords and records cut short of their fields ----
 # edit: a line changed by hand (a misspelt keyword), the line the console must
 # name; a cut inside a record's last line, which reads as a shorter record.
-def edited(file, want, line, edit, names=None):
+def edited(file, want, line, edit, names=None, words=()):
     b = brk(file, dict(edit=want))
     b["edit"] = (line, edit)
     b["edit_names"] = line if names is None else names  # 0: a message of the whole file, no line
+    b["words"] = words  # words the console must say besides the file and the line
     return b
 
 
@@ -146,6 +147,22 @@ PROGRAMS += [
          # no space group: the SPGR line blank, or gone (Sorvanex refuses both alike)
          breaks=[edited("p21n.red", 1, 7, lambda l: "SPGR", names=0),
                  edited("p21n.red", 1, 7, lambda l: "! " + l, names=0)]),
+]
+
+# Cards read by their columns with a value moved out of its field, by blanks
+# typed before it or by tabs (which go on to the next column of eight):
+# refused naming the card and the fields, never read as the part inside.
+PROGRAMS += [
+    dict(name="seraphy", bin="seraphy_run", files=["SERAPHY_INP.DAT"], args=["."],
+         results=["SERAPHY_SUM.LST"], listings=["SERAPHY_OUT.LST", "SERAPHY_DOC.LST"],
+         breaks=[edited("SERAPHY_INP.DAT", 1, 2, lambda l: l.replace("1.540598", " " * 6 + "1.540598"),
+                        words=("WAVEL", "LINCO")),
+                 edited("SERAPHY_INP.DAT", 1, 2, lambda l: l.replace(" " * 21 + "1.540598", "\t\t\t1.540598"),
+                        words=("WAVEL", "LINCO", "TAB")),
+                 # a line card typed four columns on: its first value across two fields
+                 edited("SERAPHY_INP.DAT", 1, 4, lambda l: "    " + l, words=("VALUE 1", "VALUE 2")),
+                 # an eighth value that runs past column 80
+                 edited("SERAPHY_INP.DAT", 1, 5, lambda l: l + "1", words=("COLUMN 80",))]),
 ]
 
 # Cases whose behaviour is still to be mended: run and shown, not failed.
@@ -225,6 +242,9 @@ def run_case(p, b, kind):
             faults.append("the console does not name " + b["file"])
         if told and line is not None and not re.search(r"(line|card)s?\s+%d\b" % line, said, re.I):
             faults.append("the console does not name line %d" % line)
+        for w in b.get("words", ()) if kind == "edit" else ():
+            if w not in said:
+                faults.append("the console does not say " + w)
         if kind == "fifo" and "FIFO" not in said:
             faults.append("the console does not say the file is a FIFO")
         if r.returncode == 1 and p.get("normal_end") and re.search(p["normal_end"], said):

@@ -1,6 +1,6 @@
 """Every console program (and Muldex's console run) on its example, with the
 results of an earlier run beside it, as the system gets in the way: a full
-disk, a folder that cannot be written, a result path that is a folder, Ctrl-C
+disk, a folder that cannot be written, a result path (or a work file's) that is a folder, Ctrl-C
 in the middle of a run; and a letter in each numeric keyword line of its
 input. Each case checks the exit status, that the console names the file and
 the system's reason (or the line of the input), that every result of the
@@ -101,7 +101,7 @@ SPECIAL = [
 
 REASONS = dict(full=("No space left on device", "File too large"),
                readonly=("Read-only file system", "Permission denied"),
-               folder=("Is a directory",))
+               folder=("Is a directory",), workfolder=("Is a directory",))
 
 
 def can_mount():
@@ -160,6 +160,12 @@ def run_case(p, kind, line_no=None, edit=None, want=1, file=None):
             folder_result = p["results"][-1]
             os.remove(os.path.join(work, folder_result))
             os.mkdir(os.path.join(work, folder_result))
+        if kind == "workfolder":
+            # a folder of the person's, with a file in it, at the name of a work file
+            folder_result = p["work"][0]
+            os.mkdir(os.path.join(work, folder_result))
+            with open(os.path.join(work, folder_result, "notes"), "wb") as f:
+                f.write(EARLIER)
         if kind == "sigint":
             path = os.path.join(work, p["long"][0])
             text = p["long"][1](open(path, encoding="latin-1").read())
@@ -213,7 +219,7 @@ def run_case(p, kind, line_no=None, edit=None, want=1, file=None):
                 faults.append("the console gives no reason (%s)" % " / ".join(REASONS[kind]))
             # the file that could not be written: a result, a listing, a work or lock file
             named = [o for o in p["results"] + p["listings"] + p["work"] + [p.get("lock", "")] if o and o in said]
-            if kind == "folder" and folder_result not in said:
+            if kind in ("folder", "workfolder") and folder_result not in said:
                 faults.append("the console does not name " + folder_result)
             elif not named:
                 faults.append("the console names no result file")
@@ -230,6 +236,10 @@ def run_case(p, kind, line_no=None, edit=None, want=1, file=None):
                         faults.append(o + ": the folder was replaced")
                 elif not os.path.isfile(q) or open(q, "rb").read() != EARLIER:
                     faults.append(o + " of the earlier run " + ("removed" if not os.path.isfile(q) else "changed"))
+        if kind == "workfolder":
+            notes = os.path.join(work, folder_result, "notes")
+            if not os.path.isfile(notes) or open(notes, "rb").read() != EARLIER:
+                faults.append("the folder " + folder_result + " was changed")
         after = set(os.listdir(work))
         allowed = set(before) | set(p["listings"]) | (set() if kind == "sigint" else set(p["work"]))
         left = sorted(after - allowed)
@@ -246,7 +256,7 @@ def run_case(p, kind, line_no=None, edit=None, want=1, file=None):
 
 def cases():
     for p in PROGRAMS:
-        for kind in ("full", "readonly", "folder"):
+        for kind in ("full", "readonly", "folder") + (("workfolder",) if p["work"] else ()):
             yield p, kind, {}
         if p["long"]:
             yield p, "sigint", {}

@@ -5,7 +5,8 @@ with an input that is no file.
 An input named as a result: each result and listing name made a symbolic link
 to each input file, or another name (a hard link) of the main input, and the
 jobs that name their own input files (Sorvane's INPFIL, Dunsil's FILE FOU and
-FILE ATOM) naming a result. Each case wants status 1, the console's line
+FILE ATOM) naming a result, and a Lumbrix job whose code makes its reflection
+file the name of a work file the run writes. Each case wants status 1, the console's line
 naming the result and the input, the input byte for byte as it was (and still
 the file the link points to), every other result name holding its earlier
 file, and nothing of the run left beside them.
@@ -69,6 +70,12 @@ for r, inp, key in [("rutile.pks", "rutile.fou", "FILE FOU"), ("rutile.bin", "ru
     CASES.append(clash_case(BY_NAME["dunsil"], "named", r, inp, ("rutile.inp", key + " " + inp, key + " " + r)))
 
 
+# A job code that names a work file of the run: Lumbrix's job LUMXASI, whose
+# reflection file LUMXASI.HKL is the name of its reflection work file.
+CASES.append(clash_case(dict(BY_NAME["lumbrix"], args=["LUMXASI"]), "job", "LUMXASI.HKL", "LUMXASI.HKL",
+                        ("P21C", "LUMXASI")))
+
+
 def run(p, work):
     r = subprocess.run([os.path.join(BIN, p["bin"])] + p["args"], cwd=work, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
@@ -94,6 +101,10 @@ def run_clash(c):
             os.symlink(c["input"], res)
         elif c["how"] == "hard":
             os.link(inp, res)
+        elif c["how"] == "job":
+            old, new = c["edit"]  # the example's job code, the one given
+            for f in p["files"]:
+                os.rename(os.path.join(work, f), os.path.join(work, f.replace(old, new)))
         else:
             file, old, new = c["edit"]
             path = os.path.join(work, file)
@@ -107,7 +118,7 @@ def run_clash(c):
         faults = []
         if status != 1:
             faults.append("exit status %d, not 1" % status)
-        shown_input = c["result"] if c["how"] == "named" else c["input"]
+        shown_input = c["result"] if c["how"] in ("named", "job") else c["input"]
         want = r"The result (\S*/)?%s is the same file as the input (\S*/)?%s\b" % (
             re.escape(c["result"]), re.escape(shown_input))
         if c["how"] == "hard":

@@ -267,7 +267,8 @@ def case_no_memory(name, edit, limit, size=None):
 
 
 def case_lumbrix_no_solution():
-    """A solving run, then one with settings that find no solution."""
+    """A solving run, then one with settings that find no solution: the
+    solution kept, the run's own reflection work files in place."""
     name = "lumbrix"
     p = PROGRAMS[name]
     work = tempfile.mkdtemp(prefix="limit_table_lumbrix_nosolution_")
@@ -277,6 +278,13 @@ def case_lumbrix_no_solution():
         if status != 0:
             return ["the solving run ended %d" % status], said
         solved = {o: open(os.path.join(work, o), "rb").read() for o in p["results"]}
+        # The reflection work files of the solving run, then others in their
+        # place: a whole run without a solution puts its own beside the kept
+        # solution (the same data give the same files).
+        own = {o: open(os.path.join(work, o), "rb").read() for o in p["work"]}
+        for o in p["work"]:
+            with open(os.path.join(work, o), "wb") as f:
+                f.write(b"work file of another run\n")
         before = os.listdir(work)
         cdr = os.path.join(work, "P21C.CDR")
         text = edit_cdr(open(cdr).read(), "&CONTROL NSET=2, RVMIN=0.01 /")
@@ -292,6 +300,10 @@ def case_lumbrix_no_solution():
             q = os.path.join(work, o)
             if not os.path.isfile(q) or open(q, "rb").read() != data:
                 faults.append(o + " of the solving run " + ("removed" if not os.path.isfile(q) else "changed"))
+        for o, data in own.items():
+            q = os.path.join(work, o)
+            if not os.path.isfile(q) or open(q, "rb").read() != data:
+                faults.append(o + " is not the one this run wrote")
         left_behind(work, p, before, faults)
         return faults, said
     finally:

@@ -142,6 +142,15 @@ struct seraphy_state {
   std::vector<std::string> cards;
   std::size_t next_card = 0;
   int card_count = 0;  // cards read in the run (echo's counter)
+  // The input's name for the messages of a card (empty: none is said), and
+  // the cards that held a tab (taken to the next column of eight when read).
+  std::string input_name;
+  std::vector<bool> card_tabbed;
+  // The card last read as it stands in the input, columns past 80 included.
+  std::string card_whole;
+  // The problem being read has a list after its line cards (trial lattices
+  // or given zones), which a skip of the problem passes over too.
+  bool list_follows_lines = false;
 
   // The listings as written so far (the driver moves them to their files).
   std::string doc, out, sum;

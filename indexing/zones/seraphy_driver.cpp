@@ -150,10 +150,13 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
     return 1;
   }
   st.cards.clear();
+  st.card_tabbed.clear();
+  st.input_name = input;
   in.close();
   // Read as every text file is read (a byte-order mark passed over). The
   // cards are read by columns: a tab goes on to the next column of eight, as
-  // an editor shows it.
+  // an editor shows it (a value it moves out of its field is refused, the
+  // tab named).
   for (const std::string& line : read_text_lines(input).value_or(std::vector<std::string>{})) {
     std::string card;
     for (const char c : line)
@@ -162,6 +165,7 @@ int seraphy_program(seraphy_state& st, const std::string& dir) {
       else
         card.push_back(c);
     st.cards.push_back(std::move(card));
+    st.card_tabbed.push_back(line.find('\t') != std::string::npos);
   }
   // A last line without its line end may be a file cut inside it: said.
   if (!st.cards.empty() && !file_ends_with_line_end(input))

@@ -3,7 +3,10 @@
 // the test-output switch, the help texts, and the line reduction (parameter
 // card 2, the line cards, the conversion to Q, error windows and tolerances).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/fortran_read.h"
@@ -33,35 +36,260 @@ float tetcal(const seraphy_state& st, float q) {
 
 namespace {
 
+// One field of a card's layout: its columns (1-based, both included), its
+// name for the messages, its edit descriptor and its kind: 'I' an integer,
+// 'F' a real, 'A' a text, 'X' a column the layout leaves blank, 'U' columns
+// the reader does not read. A field that takes a single digit in its first
+// column (the quality figure of a zone card, which the help text describes
+// so) may hold it right after the value before it.
+struct card_field {
+  int first, last;
+  std::string name;
+  const char* edit;
+  char kind;
+  bool digit_first = false;
+};
+using card_fields = std::vector<card_field>;
+
+const card_fields& first_card_fields() {
+  static const card_fields f = {
+      {1, 1, "MAN", "I1", 'I'},       {2, 2, "INSTR", "A1", 'A'},     {3, 3, "INTENS", "A1", 'A'},
+      {4, 4, "NSOLMX", "I1", 'I'},    {5, 6, "NSYST(1)", "I2", 'I'},  {7, 8, "NSYST(2)", "I2", 'I'},
+      {9, 10, "NSYST(3)", "I2", 'I'}, {11, 15, "TOL2", "F5.2", 'F'},  {16, 20, "TOL3", "F5.2", 'F'},
+      {21, 30, "WAVEL", "F10.5", 'F'}, {31, 32, "LINCO", "I2", 'I'},  {33, 33, "LZERCK", "I1", 'I'},
+      {34, 34, "K", "I1", 'I'},       {35, 36, "NQ1", "I2", 'I'},     {37, 38, "NQ2", "I2", 'I'},
+      {39, 40, "NZ1", "I2", 'I'},     {41, 42, "NZ2", "I2", 'I'},     {43, 44, "NR", "I2", 'I'},
+      {45, 46, "INDAT", "I2", 'I'},   {47, 48, "LIST", "I2", 'I'},    {49, 50, "J", "I2", 'I'},
+      {51, 60, "WMOL", "F10.5", 'F'}, {61, 70, "DOBS", "F10.5", 'F'}, {71, 78, "TOLG", "F8.4", 'F'},
+      {79, 80, "NTST", "I2", 'I'}};
+  return f;
+}
+
+// Fields of ten columns named by `names` (the rest "VALUE k"), then the
+// columns after them that are not read.
+card_fields fields_of_ten(int n, const char* edit, std::initializer_list<const char*> names = {}) {
+  card_fields f;
+  auto name = names.begin();
+  for (int k = 1; k <= n; ++k) {
+    f.push_back({10 * k - 9, 10 * k, name != names.end() ? *name++ : "VALUE " + std::to_string(k), edit,
+                 'F'});
+  }
+  if (n < 8) f.push_back({10 * n + 1, 80, "", "", 'U'});
+  return f;
+}
+
+const card_fields& second_card_fields() {
+  static const card_fields f =
+      fields_of_ten(8, "F10.5", {"ZERCOR", "PRNTMR", "PRNTLN", "ZERREF", "FMAX", "COLUMNS 51-60 (NOT USED)",
+                                 "COLUMNS 61-70 (NOT USED)", "COLUMNS 71-80 (NOT USED)"});
+  return f;
+}
+
+const card_fields& line_card_fields(bool with_texts) {
+  static const card_fields plain = fields_of_ten(8, "F10.5");
+  static const card_fields texts = [] {
+    card_fields f;
+    for (int k = 1; k <= 8; ++k) {
+      const int c = 10 * k - 9;
+      f.push_back({c, c + 6, "VALUE " + std::to_string(k), "F7.3", 'F'});
+      f.push_back({c + 7, c + 8, "INTENSITY " + std::to_string(k), "A2", 'A'});
+      f.push_back({c + 9, c + 9, "", "", 'X'});
+    }
+    return f;
+  }();
+  return with_texts ? texts : plain;
+}
+
+const card_fields& lattice_card_fields() {
+  static const card_fields f = fields_of_ten(8, "F10.2");
+  return f;
+}
+
+const card_fields& zone_card_fields() {
+  static const card_fields f = [] {
+    card_fields z = fields_of_ten(4, "F10.2");
+    z[3].name = "QUALITY";
+    z[3].edit = "F10.1";
+    z[3].digit_first = true;
+    return z;
+  }();
+  return f;
+}
+
+std::string columns(int first, int last) {
+  return first == last ? "COLUMN " + std::to_string(first)
+                       : "COLUMNS " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+std::string field_text(const card_field& f) { return f.name + " (" + columns(f.first, f.last) + ")"; }
+
+// A word of the card that reads as one number (as an F or I field takes it).
+bool one_number(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && std::strchr("EeDd", t[i]) != nullptr) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t e = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++e;
+    if (e == 0) return false;
+  }
+  return i == t.size();
+}
+
+// A value of the card that does not stand inside its field: its columns
+// (1-based) and what the message says of it; none when every value stands
+// inside its field.
+struct misplaced {
+  int first = 0, last = 0;
+  std::string what;
+};
+
+// Looks for a value that runs out of its field: one number written across
+// the boundary of two numeric fields (a decimal point or an exponent in it:
+// two integer fields side by side read as they stand, "11" in columns 33-34
+// is LZERCK 1 and K 1), or into columns that are not read; something in a
+// column the layout leaves blank; and anything past column 80.
+std::optional<misplaced> misplaced_value(std::string_view card, const card_fields& fields) {
+  auto at = [&](int col) { return col >= 1 && col <= static_cast<int>(card.size()) ? card[col - 1] : ' '; };
+  auto word = [&](int col) {  // the word holding column col
+    int a = col, b = col;
+    while (at(a - 1) != ' ') --a;
+    while (at(b + 1) != ' ') ++b;
+    return std::pair{a, b};
+  };
+  auto numeric = [](const card_field& f) { return f.kind == 'I' || f.kind == 'F'; };
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const card_field& f = fields[i];
+    if (f.kind == 'X') {
+      for (int col = f.first; col <= f.last; ++col)
+        if (at(col) != ' ') {
+          const auto [a, b] = word(col);
+          return misplaced{a, b, "THE TEXT " + std::string(card.substr(a - 1, b - a + 1)) + " IN " + columns(a, b) +
+                                     " RUNS INTO " + columns(f.first, f.last) + ", WHICH IS TO BE LEFT BLANK"};
+        }
+      continue;
+    }
+    if (i + 1 >= fields.size() || !numeric(f)) continue;
+    const card_field& g = fields[i + 1];
+    if (at(f.last) == ' ' || at(g.first) == ' ') continue;
+    if (g.digit_first && std::isdigit(static_cast<unsigned char>(at(g.first))) && at(g.first + 1) == ' ') continue;
+    const auto [a, b] = word(f.last);
+    const std::string w(card.substr(a - 1, b - a + 1));
+    if (!one_number(w)) continue;
+    if (g.kind == 'U')
+      return misplaced{a, b, "THE VALUE " + w + " IN " + columns(a, b) + " RUNS PAST " + field_text(f) +
+                                 " INTO COLUMNS THAT ARE NOT READ"};
+    if (numeric(g) && w.find_first_of(".EeDd") != std::string::npos)
+      return misplaced{a, b, "THE VALUE " + w + " IN " + columns(a, b) + " STANDS ACROSS " + field_text(f) +
+                                 " AND " + field_text(g)};
+  }
+  const std::size_t past = card.size() > 80 ? card.find_first_not_of(' ', 80) : std::string_view::npos;
+  if (past != std::string_view::npos) {
+    const int col = static_cast<int>(past) + 1;
+    const auto [a, b] = word(col);
+    const std::string w(card.substr(a - 1, b - a + 1));
+    if (a <= 80) {
+      const card_field* last = nullptr;
+      for (const card_field& f : fields)
+        if (f.first <= 80 && f.last >= 80) last = &f;
+      return misplaced{a, b, "THE VALUE " + w + " IN " + columns(a, b) + " RUNS PAST COLUMN 80, WHERE THE CARD ENDS" +
+                                 (last != nullptr && last->kind != 'U' ? " (" + field_text(*last) + ")" : "")};
+    }
+    return misplaced{a, b, w + " IN " + columns(a, b) + " STANDS PAST COLUMN 80, WHERE THE CARD ENDS"};
+  }
+  return std::nullopt;
+}
+
+// "CARD n" of the messages, with the input's name when it is known.
+std::string card_named(const seraphy_state& st) {
+  return ffmt("(I4)", st.card_count).substr(0, 4) + (st.input_name.empty() ? "" : " OF " + st.input_name);
+}
+
+// The lines of a card refused: the listing and the window, the problem skipped.
+void refuse_card(seraphy_state& st, const char* what, const std::vector<std::string>& why) {
+  std::string head = " ERROR IN CARD" + card_named(st) + " (" + what + "): " + why.front();
+  put(st, unit::out, "\n" + head + "\n");
+  for (std::size_t k = 1; k < why.size(); ++k) put(st, unit::out, " " + why[k] + "\n");
+  put(st, unit::out, " THIS PROBLEM IS SKIPPED\n");
+  mess(st, "");
+  mess(st, head);
+  for (std::size_t k = 1; k < why.size(); ++k) mess(st, " " + why[k]);
+  mess(st, " THIS PROBLEM IS SKIPPED");
+}
+
+// The value of the card last read that does not stand inside its field, the
+// card refused and said; none when every value stands inside its field. Such
+// a value is never read as the part of it that falls inside a field.
+std::optional<misplaced> refuse_misplaced(seraphy_state& st, const char* what, const card_fields& fields) {
+  auto m = misplaced_value(st.card_whole, fields);
+  if (!m) return m;
+  std::vector<std::string> why{m->what + "."};
+  why.emplace_back("EVERY VALUE MUST STAND INSIDE THE COLUMNS OF ITS FIELD.");
+  const std::size_t n = static_cast<std::size_t>(st.card_count - 1);
+  if (n < st.card_tabbed.size() && st.card_tabbed[n])
+    why.emplace_back("THE CARD HOLDS A TAB, WHICH MOVES ON TO THE NEXT COLUMN OF EIGHT: BLANKS IN ITS PLACE KEEP "
+                     "THE COLUMNS.");
+  refuse_card(st, what, why);
+  return m;
+}
+
 // A card read with its layout: false when a field is no number, or holds one
 // that is NaN or infinite ("32.57+600", an exponent beyond a float).
-bool read_card(std::string_view card, std::string_view layout, std::span<const ritem> items) {
-  return read_layout(card, layout, items) && first_not_finite(items) < 0;
+// `bad` then names the field when it is known.
+bool read_card(std::string_view card, std::string_view layout, std::span<const ritem> items,
+               const card_fields& fields, std::string* bad = nullptr) {
+  int column = 0;
+  int index = -1;
+  const bool read = read_layout(card, layout, items, &column);
+  if (read) index = first_not_finite(items);
+  if (read && index < 0) return true;
+  if (bad != nullptr) {
+    bad->clear();
+    int item = -1;
+    for (const card_field& f : fields) {
+      if (f.kind == 'X' || f.kind == 'U') continue;
+      ++item;
+      if ((!read && column >= f.first && column <= f.last) || (read && item == index)) {
+        const std::string_view v = f.first <= static_cast<int>(card.size())
+                                       ? card.substr(static_cast<std::size_t>(f.first - 1),
+                                                     static_cast<std::size_t>(f.last - f.first + 1))
+                                       : std::string_view{};
+        *bad = "THE FIELD IS " + field_text(f) + ": '" + std::string(v) + "'";
+        break;
+      }
+    }
+  }
+  return false;
 }
 
 // Reads the eight values of a line card (8F10.5, or 8(F7.3,A2,1X) with texts).
 // Blanks inside a field read as zeros. False when a field is no number.
-bool read_eight(std::string_view card, bool with_texts, float* v, std::string* t) {
+bool read_eight(std::string_view card, bool with_texts, float* v, std::string* t, std::string* bad) {
   if (!with_texts) {
     const ritem items[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-    return read_card(card, "(BZ,8F10.5)", items);
+    return read_card(card, "(BZ,8F10.5)", items, line_card_fields(false), bad);
   }
   std::vector<ritem> items;
   for (int k = 0; k < 8; ++k) {
     items.emplace_back(v[k]);
     items.emplace_back(t[k]);
   }
-  return read_card(card, "(BZ,8(F7.3,A2,1X))", items);
+  return read_card(card, "(BZ,8(F7.3,A2,1X))", items, line_card_fields(true), bad);
 }
 
-// The line naming a card that holds something other than a number.
-void bad_card(seraphy_state& st, const char* what) {
-  put(st, unit::out, ffmt("(/,' ERROR IN CARD',I4,' (',A,'): A FIELD IS NOT A NUMBER.',/,"
-                          "' THIS PROBLEM IS SKIPPED')",
-                          st.card_count, what));
-  mess(st, "");
-  mess(st, ffmt("(' ERROR IN CARD',I4,' (',A,'): A FIELD IS NOT A NUMBER. THIS PROBLEM IS SKIPPED')", st.card_count,
-                what));
+// The lines naming a card that holds something other than a number.
+void bad_card(seraphy_state& st, const char* what, const std::string& field = {}) {
+  std::vector<std::string> why{"A FIELD IS NOT A NUMBER."};
+  if (!field.empty()) why.push_back(field);
+  refuse_card(st, what, why);
 }
 
 std::string stars(int n) { return std::string(static_cast<std::size_t>(n), '*'); }
@@ -71,23 +299,26 @@ bool closing_card(std::string_view card) {
   return card.find_first_not_of(" \t\r0.,+-") == std::string_view::npos;
 }
 
-}  // namespace
+// Where a problem's reading stopped, in the order of its cards.
+enum class skip_from { second_card, lines, list };
 
-// The rest of a skipped problem, up to the blank card that closes its lines,
-// so that its own cards are not read as the next problem: the lists still
-// open before the line list, the second parameter card when it is still to
-// come, then the line list. The cards passed over are printed as read.
-namespace {
-void skip_problem(seraphy_state& st, int lists_before, bool parameter_card_pending) {
-  for (int k = 0; k < lists_before; ++k)
+// The rest of a skipped problem, so that its own cards are not read as the
+// next problem: the second parameter card when it is still to come, the line
+// list up to the blank card that closes it, then the list of trial lattices
+// or zones that follows the lines (when the problem has one) up to its
+// closing card. The cards passed over are printed as read.
+void skip_problem(seraphy_state& st, skip_from from) {
+  auto to_closing = [&] {
     do {
-      if (!echo(st)) return;
+      if (!echo(st)) return false;
     } while (!closing_card(st.charcm.card.view()));
-  if (parameter_card_pending && !echo(st)) return;
-  do {
-    if (!echo(st)) return;
-  } while (!closing_card(st.charcm.card.view()));
+    return true;
+  };
+  if (from == skip_from::second_card && !echo(st)) return;
+  if (from != skip_from::list && !to_closing()) return;
+  if (st.list_follows_lines) to_closing();
 }
+
 }  // namespace
 
 bool roster_append(seraphy_state& st, float c1, float c2, float c3, float c4) {
@@ -123,6 +354,7 @@ bool echo(seraphy_state& st) {
   std::string c = st.cards[st.next_card++];
   if (!c.empty() && c.back() == '\r') c.pop_back();
   st.charcm.card = c;
+  st.card_whole = c;
   mess(st, "");
   put(st, unit::doc, ffmt("(/,I3,5X,A80)", st.card_count, st.charcm.card));
   const std::size_t at = st.charcm.card.view().find("END");
@@ -300,13 +532,28 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
     p.NSYST[1] = p.NSYST[2] = p.NSYST[3] = 0;
     p.TOL2 = p.TOL3 = p.WAVEL = WMOL = DOBS = 0;
     p.LIST = 0;
-    if (!read_card(st.charcm.card.view(), "(BZ,I1,2A1,I1,3I2,2F5.2,F10.5,I2,2I1,8I2,2F10.5,F8.4,I2)", items)) {
-      bad_card(st, "FIRST PARAMETER CARD");
-      skip_problem(st, 0, true);
+    st.list_follows_lines = false;
+    const char* const first_layout = "(BZ,I1,2A1,I1,3I2,2F5.2,F10.5,I2,2I1,8I2,2F10.5,F8.4,I2)";
+    if (const auto m = refuse_misplaced(st, "FIRST PARAMETER CARD", first_card_fields())) {
+      // Whether trial lattices or zones follow the lines, from the card
+      // without the misplaced value.
+      std::string rest(st.charcm.card.view());
+      for (int col = m->first; col <= m->last && col <= static_cast<int>(rest.size()); ++col) rest[col - 1] = ' ';
+      if (read_layout(rest, first_layout, items)) st.list_follows_lines = NR > 0 || LINCO > 0;
+      skip_problem(st, skip_from::second_card);
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
       return true;
     }
+    std::string bad;
+    if (!read_card(st.charcm.card.view(), first_layout, items, first_card_fields(), &bad)) {
+      bad_card(st, "FIRST PARAMETER CARD", bad);
+      skip_problem(st, skip_from::second_card);
+      L.n_lines = 10;
+      L.input_unit = unit_at_entry;
+      return true;
+    }
+    st.list_follows_lines = NR > 0 || LINCO > 0;
     // 4. Help texts.
     if (MAN < 8 && !equal_text(st.charcm.manual_done.view(), "++")) manual(st);
     if (INSTR == "1") instrs(st);
@@ -332,14 +579,8 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
     if (p.TOL3 < 0.1f) p.TOL3 = 4.5f;
     if (p.WAVEL < 0.1f) p.WAVEL = 1.5406f;
     if (p.WAVEL > 100.0f) {
-      put(st, unit::out, ffmt("(/,' ERROR IN CARD',I4,' (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO "
-                              "100 A.',/,' THIS PROBLEM IS SKIPPED')",
-                              st.card_count));
-      mess(st, "");
-      mess(st, ffmt("(' ERROR IN CARD',I4,' (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A. THIS "
-                    "PROBLEM IS SKIPPED')",
-                    st.card_count));
-      skip_problem(st, NR > 0 || LINCO > 0 ? 1 : 0, true);
+      refuse_card(st, "FIRST PARAMETER CARD", {"THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A."});
+      skip_problem(st, skip_from::second_card);
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
       return true;
@@ -418,9 +659,11 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
         if (!echo(st)) return false;
         float v[8]{};
         const ritem li[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-        if (!read_card(st.charcm.card.view(), "(BZ,8F10.2)", li)) {
-          bad_card(st, "TRIAL LATTICE");
-          skip_problem(st, 1, true);
+        std::string bad;
+        if (refuse_misplaced(st, "TRIAL LATTICE", lattice_card_fields()) ||
+            (!read_card(st.charcm.card.view(), "(BZ,8F10.2)", li, lattice_card_fields(), &bad) &&
+             (bad_card(st, "TRIAL LATTICE", bad), true))) {
+          skip_problem(st, skip_from::list);
           L.n_lines = 10;
           L.input_unit = unit_at_entry;
           return true;
@@ -456,9 +699,11 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
           if (!echo(st)) return false;
           float v[4]{};
           const ritem zi[] = {v[0], v[1], v[2], v[3]};
-          if (!read_card(st.charcm.card.view(), "(BZ,3F10.2,F10.1)", zi)) {
-            bad_card(st, "ZONE");
-            skip_problem(st, 1, true);
+          std::string bad;
+          if (refuse_misplaced(st, "ZONE", zone_card_fields()) ||
+              (!read_card(st.charcm.card.view(), "(BZ,3F10.2,F10.1)", zi, zone_card_fields(), &bad) &&
+               (bad_card(st, "ZONE", bad), true))) {
+            skip_problem(st, skip_from::list);
             L.n_lines = 10;
             L.input_unit = unit_at_entry;
             return true;
@@ -470,7 +715,6 @@ bool reader(seraphy_state& st, int& NZ1, int& NZ2, int& NR, int& NSOLMX, float& 
           put(st, unit::out, ffmt("(/,53('*'),/,' **  ERROR,  THE INPUT CONSISTED OF ONLY ONE ZONE.  **',/,"
                                   "' **  THE PROGRAM NEEDS MORE ZONES TO FIND A LATTICE.**',/,"
                                   "' **            PLEASE ENTER MORE ZONES.             **',/,' ',53('*'))"));
-          skip_problem(st, 0, true);
           L.n_lines = 10;
           L.input_unit = unit_at_entry;
           return true;
@@ -573,9 +817,15 @@ bool redlin(seraphy_state& st, float& PRNTMR, float& PRNTLN, int INDAT, const st
   {
     float v[8]{};
     const ritem items[] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
-    if (!read_card(st.charcm.card.view(), "(BZ,8F10.5)", items)) {
-      bad_card(st, "SECOND PARAMETER CARD");
-      skip_problem(st, 0, false);
+    // A first value of 3 or more: no parameter card, the first line card.
+    float first = 0;
+    const bool line_card = read_fields(st.charcm.card.view(), "(BZ,F10.5)", first) && first >= 3.0f;
+    const char* const what = line_card ? "LINE CARD" : "SECOND PARAMETER CARD";
+    const card_fields& fields = line_card ? line_card_fields(false) : second_card_fields();
+    std::string bad;
+    if (refuse_misplaced(st, what, fields) ||
+        (!read_card(st.charcm.card.view(), "(BZ,8F10.5)", items, fields, &bad) && (bad_card(st, what, bad), true))) {
+      skip_problem(st, skip_from::lines);
       L.n_lines = 10;
       L.input_unit = unit_at_entry;
       return true;
@@ -606,9 +856,10 @@ bool redlin(seraphy_state& st, float& PRNTMR, float& PRNTLN, int INDAT, const st
       if (FMAX > 1.0f) limit = std::min(40, static_cast<int>(std::lround(FMAX)));
       L.input_unit = INDAT;
       if (!echo(st)) return false;
-      if (!read_eight(st.charcm.card.view(), with_texts, L.work + 1, texts)) {
-        bad_card(st, "LINE CARD");
-        skip_problem(st, 0, false);
+      if (refuse_misplaced(st, "LINE CARD", line_card_fields(with_texts)) ||
+          (!read_eight(st.charcm.card.view(), with_texts, L.work + 1, texts, &bad) &&
+           (bad_card(st, "LINE CARD", bad), true))) {
+        skip_problem(st, skip_from::lines);
         L.n_lines = 10;
         L.input_unit = unit_at_entry;
         return true;
@@ -626,9 +877,10 @@ bool redlin(seraphy_state& st, float& PRNTMR, float& PRNTLN, int INDAT, const st
         }
       for (auto& s : texts) s.clear();
       if (!echo(st)) return false;
-      if (!read_eight(st.charcm.card.view(), with_texts, L.work + 1, texts)) {
-        bad_card(st, "LINE CARD");
-        skip_problem(st, 0, false);
+      if (refuse_misplaced(st, "LINE CARD", line_card_fields(with_texts)) ||
+          (!read_eight(st.charcm.card.view(), with_texts, L.work + 1, texts, &bad) &&
+           (bad_card(st, "LINE CARD", bad), true))) {
+        skip_problem(st, skip_from::lines);
         L.n_lines = 10;
         L.input_unit = unit_at_entry;
         return true;

@@ -3,6 +3,7 @@
 // of the input, trial lattices and given zones, and the roster bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "indexing/zones/tests/seraphy_test_util.h"
@@ -207,6 +208,7 @@ TEST(seraphy_reader, a_field_that_is_no_number_skips_the_problem_naming_the_card
   ASSERT_TRUE(f.read(NZ1, NZ2, NR));
   EXPECT_EQ(f.st->lines.n_lines, 10);
   EXPECT_TRUE(contains(f.st->out, " ERROR IN CARD   2 (FIRST PARAMETER CARD): A FIELD IS NOT A NUMBER."));
+  EXPECT_TRUE(contains(f.st->out, "\n THE FIELD IS TOL2 (COLUMNS 11-15): 'ab.cd'\n"));
 }
 
 // A number beyond a float ("32.57+600" is 32.57E600) or a wavelength beyond
@@ -215,14 +217,16 @@ TEST(seraphy_reader, a_value_no_field_can_hold_skips_the_problem_naming_the_card
   struct row {
     std::vector<std::string> cards;
     const char* message;
+    const char* field = nullptr;  // the field named, when one is
   };
   std::vector<std::string> huge_line = problem("HUGE LINE", "", "", oP().tth);
   huge_line[3].replace(10, 10, " 32.57+600");
   std::vector<std::string> nan_line = problem("NAN LINE", "", "", oP().tth);
   nan_line[4].replace(0, 10, "       nan");
   const row rows[] = {
-      {huge_line, " ERROR IN CARD   4 (LINE CARD): A FIELD IS NOT A NUMBER."},
-      {nan_line, " ERROR IN CARD   5 (LINE CARD): A FIELD IS NOT A NUMBER."},
+      {huge_line, " ERROR IN CARD   4 (LINE CARD): A FIELD IS NOT A NUMBER.",
+       " THE FIELD IS VALUE 2 (COLUMNS 11-20): ' 32.57+600'"},
+      {nan_line, " ERROR IN CARD   5 (LINE CARD): A FIELD IS NOT A NUMBER.", " THE FIELD IS VALUE 1 (COLUMNS 1-10): '       nan'"},
       {problem("LAMBDA", card_builder().at(24, "1.0E+10").str(), "", oP().tth),
        " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE WAVELENGTH IS OUTSIDE 0.01 TO 100 A."},
       {problem("LAMBDA", card_builder().at(21, "  150.0").str(), "", oP().tth),
@@ -241,6 +245,7 @@ TEST(seraphy_reader, a_value_no_field_can_hold_skips_the_problem_naming_the_card
     EXPECT_TRUE(f.st->stopped);
     EXPECT_FALSE(f.st->ended_early);
     EXPECT_TRUE(contains(f.st->out, r.message)) << f.st->out;
+    if (r.field) EXPECT_TRUE(contains(f.st->out, r.field)) << f.st->out;
     std::size_t errors = 0;
     for (std::size_t at = f.st->out.find("ERROR IN CARD"); at != std::string::npos;
          at = f.st->out.find("ERROR IN CARD", at + 1))
@@ -255,6 +260,7 @@ TEST(seraphy_reader, a_bad_zone_or_lattice_card_skips_only_its_problem) {
     const std::string card1 = card_builder().at(zone ? 31 : 43, " 1").str();
     auto cards = problem("BAD EXTRA CARD", card1, "", oP().tth);
     cards.push_back(card_builder().at(1, "     1x0.0").str());
+    cards.emplace_back("");  // the card that closes the list
     auto next = problem("NEXT", "", "", oP().tth);
     cards.insert(cards.end(), next.begin(), next.end());
     fixture f(with_end(cards));
@@ -263,6 +269,207 @@ TEST(seraphy_reader, a_bad_zone_or_lattice_card_skips_only_its_problem) {
     EXPECT_EQ(f.st->lines.n_lines, 10) << kind;
     EXPECT_FALSE(f.st->stopped) << kind;
     EXPECT_TRUE(contains(f.st->out, std::string("(") + kind + "): A FIELD IS NOT A NUMBER.")) << kind;
+    EXPECT_TRUE(contains(f.st->out, " THE FIELD IS VALUE 1 (COLUMNS 1-10): '     1x0.0'")) << kind;
+    // The list after the lines is passed over to its closing card, no further.
+    ASSERT_TRUE(f.read(NZ1, NZ2, NR)) << kind;
+    EXPECT_EQ(std::string(f.st->charcm.title.view().substr(0, 4)), "NEXT") << kind;
+    EXPECT_EQ(f.st->lines.n_lines, 30) << kind;
+  }
+}
+
+// Line cards of the values with an intensity text each, 8(F7.3,A2,1X),
+// closed by a blank card.
+std::vector<std::string> line_cards_with_texts(const std::vector<double>& v, const char* text) {
+  std::vector<std::string> out;
+  std::string card;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%7.3f%-2.2s ", v[i], text);
+    card += b;
+    if (card.size() == 80 || i + 1 == v.size()) {
+      out.push_back(card);
+      card.clear();
+    }
+  }
+  out.emplace_back("");
+  return out;
+}
+
+// A value that does not stand inside the columns of its field (typed a few
+// columns off, or moved by a tab) is never read as the part of it that falls
+// inside: the card is refused, naming its number, its kind and the fields,
+// and the problem is passed over up to its last card, so that the next
+// problem reads whole.
+TEST(seraphy_reader, a_value_out_of_its_columns_is_refused_naming_the_card_and_its_fields) {
+  struct row {
+    const char* name;
+    std::vector<std::string> cards;
+    const char* message;
+  };
+  const auto lines = oP().tth;
+  std::vector<row> rows;
+  rows.push_back({"wavelength six columns on", problem("P", card_builder().at(29, "1.540598").str(), "", lines),
+                  " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE VALUE 1.540598 IN COLUMNS 29-36 STANDS ACROSS "
+                  "WAVEL (COLUMNS 21-30) AND LINCO (COLUMNS 31-32)."});
+  rows.push_back({"tolerance across two", problem("P", card_builder().at(13, "3.25").str(), "", lines),
+                  " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE VALUE 3.25 IN COLUMNS 13-16 STANDS ACROSS TOL2 "
+                  "(COLUMNS 11-15) AND TOL3 (COLUMNS 16-20)."});
+  rows.push_back({"weight begun in J", problem("P", card_builder().at(49, "123.456").str(), "", lines),
+                  "THE VALUE 123.456 IN COLUMNS 49-55 STANDS ACROSS J (COLUMNS 49-50) AND WMOL (COLUMNS 51-60)."});
+  rows.push_back({"selector past the card", problem("P", card_builder().at(79, "12").str() + "3", "", lines),
+                  " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE VALUE 123 IN COLUMNS 79-81 RUNS PAST COLUMN 80, "
+                  "WHERE THE CARD ENDS (NTST (COLUMNS 79-80))."});
+  rows.push_back({"second card", problem("P", "", card_builder().at(17, "4.0000").str(), lines),
+                  " ERROR IN CARD   3 (SECOND PARAMETER CARD): THE VALUE 4.0000 IN COLUMNS 17-22 STANDS ACROSS "
+                  "PRNTMR (COLUMNS 11-20) AND PRNTLN (COLUMNS 21-30)."});
+  {
+    auto c = problem("P", "", "", lines);
+    c[3] = "    " + c[3];  // every value four columns on
+    rows.push_back({"line card shifted", c,
+                    " ERROR IN CARD   4 (LINE CARD): THE VALUE 12.11100 IN COLUMNS 7-14 STANDS ACROSS VALUE 1 "
+                    "(COLUMNS 1-10) AND VALUE 2 (COLUMNS 11-20)."});
+  }
+  {
+    auto c = problem("P", "", "", lines);
+    c[4] += "   45.0000   46.0000";  // a ninth and a tenth value
+    rows.push_back({"ninth value", c,
+                    " ERROR IN CARD   5 (LINE CARD): 45.0000 IN COLUMNS 84-90 STANDS PAST COLUMN 80, WHERE THE CARD "
+                    "ENDS."});
+    c = problem("P", "", "", lines);
+    c[4] += "1";  // the eighth value one digit longer
+    rows.push_back({"eighth value past the card", c,
+                    " ERROR IN CARD   5 (LINE CARD): THE VALUE 36.243001 IN COLUMNS 73-81 RUNS PAST COLUMN 80, WHERE "
+                    "THE CARD ENDS (VALUE 8 (COLUMNS 71-80))."});
+  }
+  rows.push_back({"a digit in column 81", problem("P", card_builder().str() + "5", "", lines),
+                  " ERROR IN CARD   2 (FIRST PARAMETER CARD): 5 IN COLUMN 81 STANDS PAST COLUMN 80, WHERE THE CARD "
+                  "ENDS."});
+  rows.push_back({"exponent across two", problem("P", card_builder().at(57, "1.25E+02").str(), "", lines),
+                  " ERROR IN CARD   2 (FIRST PARAMETER CARD): THE VALUE 1.25E+02 IN COLUMNS 57-64 STANDS ACROSS WMOL "
+                  "(COLUMNS 51-60) AND DOBS (COLUMNS 61-70)."});
+  {
+    auto c = problem("P", card_builder().at(3, "X").str(), "", {});
+    c.pop_back();
+    for (auto& l : line_cards_with_texts(lines, "VS")) c.push_back(l);
+    c[3].replace(7, 3, "100");  // a text of three characters
+    rows.push_back({"intensity into the blank column", c,
+                    " ERROR IN CARD   4 (LINE CARD): THE TEXT 12.111100 IN COLUMNS 2-10 RUNS INTO COLUMN 10, WHICH "
+                    "IS TO BE LEFT BLANK."});
+  }
+  {
+    auto c = problem("P", card_builder().at(43, " 1").str(), "", lines);
+    c.push_back(card_builder().at(6, "369.380000").str());
+    c.emplace_back("");
+    rows.push_back({"trial lattice", c,
+                    " ERROR IN CARD   9 (TRIAL LATTICE): THE VALUE 369.380000 IN COLUMNS 6-15 STANDS ACROSS VALUE 1 "
+                    "(COLUMNS 1-10) AND VALUE 2 (COLUMNS 11-20)."});
+  }
+  for (auto [q, message] :
+       {std::pair{"      40.055", " ERROR IN CARD   9 (ZONE): THE VALUE 40.055 IN COLUMNS 27-32 STANDS ACROSS VALUE 3 "
+                                 "(COLUMNS 21-30) AND QUALITY (COLUMNS 31-40)."},
+        std::pair{"      40.0    12.5000", " ERROR IN CARD   9 (ZONE): THE VALUE 12.5000 IN COLUMNS 35-41 RUNS PAST "
+                                          "QUALITY (COLUMNS 31-40) INTO COLUMNS THAT ARE NOT READ."}}) {
+    auto c = problem("P", card_builder().at(31, " 1").str(), "", lines);
+    c.push_back(card_builder().at(1, "     100.0").at(11, "     150.0").at(21, q).str());
+    c.emplace_back("");
+    rows.push_back({"zone", c, message});
+  }
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto cards = r.cards;
+    const auto next = problem("NEXT", "", "", lines);
+    cards.insert(cards.end(), next.begin(), next.end());
+    fixture f(with_end(cards));
+    // The refused problem is handed back as one to skip (a first card), or
+    // passed over by the reader itself (the cards after it).
+    ASSERT_TRUE(f.read());
+    if (f.st->lines.n_lines == 10) ASSERT_TRUE(f.read());
+    const std::size_t at = f.st->out.find("ERROR IN CARD");
+    EXPECT_TRUE(contains(f.st->out, r.message)) << f.st->out.substr(at == std::string::npos ? 0 : at, 400);
+    EXPECT_TRUE(contains(f.st->out, " EVERY VALUE MUST STAND INSIDE THE COLUMNS OF ITS FIELD.\n THIS PROBLEM IS "
+                                    "SKIPPED\n"));
+    // The window says it too.
+    EXPECT_TRUE(std::any_of(f.screen.begin(), f.screen.end(),
+                            [&](const std::string& l) { return contains(" " + l, r.message); }));
+    // The next problem is read whole, and no card of the refused one is taken for it.
+    EXPECT_EQ(std::string(f.st->charcm.title.view().substr(0, 4)), "NEXT");
+    EXPECT_EQ(f.st->lines.n_lines, 30);
+    EXPECT_EQ(f.st->out.find("ERROR IN CARD"), f.st->out.rfind("ERROR IN CARD"));
+    EXPECT_FALSE(f.read());
+    EXPECT_FALSE(f.st->ended_early);
+  }
+}
+
+// The first parameter card by its columns: "1." written across each
+// boundary of two numeric fields names those two with their columns.
+TEST(seraphy_reader, every_boundary_of_the_first_card_is_known_by_its_columns) {
+  struct field {
+    int first, last;
+    const char* name;
+  };
+  // The columns of the card's numeric fields (columns 2 and 3 are texts).
+  const field fields[] = {{4, 4, "NSOLMX"},  {5, 6, "NSYST(1)"}, {7, 8, "NSYST(2)"}, {9, 10, "NSYST(3)"},
+                          {11, 15, "TOL2"},  {16, 20, "TOL3"},   {21, 30, "WAVEL"},  {31, 32, "LINCO"},
+                          {33, 33, "LZERCK"}, {34, 34, "K"},      {35, 36, "NQ1"},    {37, 38, "NQ2"},
+                          {39, 40, "NZ1"},   {41, 42, "NZ2"},    {43, 44, "NR"},     {45, 46, "INDAT"},
+                          {47, 48, "LIST"},  {49, 50, "J"},      {51, 60, "WMOL"},   {61, 70, "DOBS"},
+                          {71, 78, "TOLG"},  {79, 80, "NTST"}};
+  auto cols = [](const field& f) {
+    return f.first == f.last ? "COLUMN " + std::to_string(f.first)
+                             : "COLUMNS " + std::to_string(f.first) + "-" + std::to_string(f.last);
+  };
+  for (std::size_t k = 0; k + 1 < std::size(fields); ++k) {
+    const field &f = fields[k], &g = fields[k + 1];
+    SCOPED_TRACE(std::string(f.name) + "|" + g.name);
+    fixture fx(with_end(problem("P", card_builder().at(f.last, "1.").str(), "", oP().tth)));
+    ASSERT_TRUE(fx.read());
+    EXPECT_EQ(fx.st->lines.n_lines, 10);
+    const std::string want = "THE VALUE 1. IN COLUMNS " + std::to_string(f.last) + "-" + std::to_string(g.first) +
+                             " STANDS ACROSS " + f.name + " (" + cols(f) + ") AND " + g.name + " (" + cols(g) + ").";
+    EXPECT_TRUE(contains(fx.st->out, want)) << want;
+  }
+  // MAN, before the two texts, has no numeric neighbour: "9." in columns
+  // 1-2 is MAN 9 and the text "." of INSTR, no error of columns.
+  fixture fx(with_end(problem("P", card_builder().at(1, "9.").str(), "", oP().tth)));
+  ASSERT_TRUE(fx.read());
+  EXPECT_EQ(fx.st->lines.n_lines, 30);
+  EXPECT_FALSE(contains(fx.st->out, "ERROR IN CARD"));
+}
+
+// Values that touch their neighbours but stand inside their fields read as
+// they stand: integers side by side, two reals that fill their fields, a
+// quality digit in column 31 after a value that ends in column 30, an
+// intensity text of digits right after its value.
+TEST(seraphy_reader, values_that_fill_their_fields_read_as_they_stand) {
+  const auto lines = oP().tth;
+  {
+    fixture f(with_end(problem("P", card_builder().at(5, " 1-1-1").at(11, "3.5004.750").at(33, "11").str(), "", lines)));
+    ASSERT_TRUE(f.read());
+    EXPECT_EQ(f.st->lines.n_lines, 30);
+    EXPECT_FLOAT_EQ(f.st->parms.TOL2, 3.5f);
+    EXPECT_FLOAT_EQ(f.st->parms.TOL3, 4.75f);
+    EXPECT_EQ(f.st->parms.NSYST[2], -1);
+    EXPECT_EQ(f.st->parms.print_mid, 1);  // K = 1 in column 34
+  }
+  {
+    auto c = problem("P", card_builder().at(31, " 1").str(), "", lines);
+    c.push_back(card_builder().at(1, "     100.0").at(11, "     150.0").at(21, "      40.0").at(31, "9").str());
+    c.push_back(card_builder().at(1, "     120.0").at(11, "     180.0").str());
+    c.emplace_back("");
+    fixture f(with_end(c));
+    ASSERT_TRUE(f.read());
+    EXPECT_EQ(f.st->temres.n_combos, 2);
+    EXPECT_FLOAT_EQ(f.st->temres.ros(1, 4), 9.0e8f);
+  }
+  {
+    auto c = problem("P", card_builder().at(3, "X").str(), "", {});
+    c.pop_back();
+    for (auto& l : line_cards_with_texts(lines, "10")) c.push_back(l);
+    fixture f(with_end(c));
+    ASSERT_TRUE(f.read());
+    EXPECT_EQ(f.st->lines.n_lines, 30);
+    EXPECT_EQ(std::string(f.st->charcm.intensity[1].view()), "10");
+    EXPECT_FALSE(contains(f.st->out, "ERROR IN CARD"));
   }
 }
 
@@ -318,6 +525,10 @@ TEST(seraphy_reader, one_given_zone_is_refused) {
   ASSERT_TRUE(f.read());
   EXPECT_EQ(f.st->lines.n_lines, 10);
   EXPECT_TRUE(contains(f.st->out, " **  ERROR,  THE INPUT CONSISTED OF ONLY ONE ZONE.  **"));
+  // Its cards are read to their end: the END card comes next.
+  EXPECT_FALSE(f.read());
+  EXPECT_FALSE(f.st->ended_early);
+  EXPECT_TRUE(contains(f.st->out, " END OF INPUT,  NORMAL END OF PROGRAM"));
 }
 
 TEST(seraphy_reader, trial_lattices_as_forms_or_direct_cells) {
