@@ -1,9 +1,11 @@
 #include "base/run_files.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,9 +68,44 @@ file_id id_of(const std::string& path) {
   return id;
 }
 
+std::string name_part(const std::string& p) {
+  const auto s = p.find_last_of('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+bool folded_equal(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y && !(x < 128 && y < 128 && std::tolower(x) == std::tolower(y))) return false;
+  }
+  return true;
+}
+
+// True when the folder takes two spellings of a name that differ only in
+// letter case for one entry (FAT, exFAT, a case-insensitive mount), asked of
+// the folder itself: both spellings name something, yet its listing holds
+// only one of them. A mount may give each spelling a node number of its own,
+// and the resolved paths keep the case they were given, so neither tells.
+bool one_entry_folded(const file_id& a, const file_id& b) {
+  const std::string na = name_part(a.resolved), nb = name_part(b.resolved);
+  const std::string folder = folder_part(a.resolved);
+  if (folder.empty() || folder != folder_part(b.resolved) || na == nb || !folded_equal(na, nb)) return false;
+  struct stat sa {}, sb {};
+  if (::lstat(a.resolved.c_str(), &sa) != 0 || ::lstat(b.resolved.c_str(), &sb) != 0) return false;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return false;
+  int listed = 0;
+  while (const dirent* e = ::readdir(d))
+    if (na == e->d_name || nb == e->d_name) ++listed;
+  ::closedir(d);
+  return listed < 2;
+}
+
 bool same(const file_id& a, const file_id& b) {
   if (a.there && b.there && a.dev == b.dev && a.ino == b.ino) return true;
-  return !a.resolved.empty() && a.resolved == b.resolved;
+  if (!a.resolved.empty() && a.resolved == b.resolved) return true;
+  return (a.there || b.there) && one_entry_folded(a, b);
 }
 
 // At most this many of each are kept (a run reads and writes a few files).

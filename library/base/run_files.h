@@ -4,8 +4,10 @@
 // results are p21n.out, p21n.int and p21n.rej; a result name that is a link
 // to, or another name of, an input).
 //
-// Two files are the same when they are on one device with one inode, or when
-// their paths are one once links and "." and ".." are resolved. Only console
+// Two files are the same when they are on one device with one inode, when
+// their paths are one once links and "." and ".." are resolved, or when their
+// names differ only in letter case in a folder that folds case (it is asked:
+// both spellings name something, its listing holds one). Only console
 // runs (unit_catch_interrupts called) are watched: a window program that
 // reads a file and saves it again edits it on purpose.
 //
