@@ -109,6 +109,9 @@ constexpr const char* work_files[] = {"E.TMP",       "ESORT.TMP",   "RO.TMP",   
 
 bool neteja(int mode, const std::string& job) {
   if (mode == 1) {
+    // The listing is a result of the run: one its owner protected stops the
+    // run before it is removed.
+    run_note_result(job + ".LPT", false);
     std::remove((job + ".LPT").c_str());
     for (const char* f : {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW"}) std::remove(f);
   }

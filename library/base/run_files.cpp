@@ -1,11 +1,13 @@
 #include "base/run_files.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +130,23 @@ std::string run_files_clash_text(const std::string& result, const std::string& i
          ": the run stops without writing it, the input kept as it is";
 }
 
+std::string run_files_protected_text(const std::string& result) {
+  return "The file " + result + " is protected (read-only for this run): the run stops without writing it, " +
+         "the earlier file kept as it is";
+}
+
+namespace {
+
+// True when an earlier file stands at path that the running user may not
+// write: the mode its owner set (root is let through as the system lets it).
+bool protected_file(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+}  // namespace
+
 bool run_same_file(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   return same(id_of(a), id_of(b));
@@ -157,6 +176,9 @@ void run_note_input(const std::string& path) {
 
 void run_note_result(const std::string& path, bool remember) {
   if (!unit_run_is_console() || path.empty()) return;
+  // A result the person made read-only is not replaced: the run stops here,
+  // before it writes, as at a clash.
+  if (protected_file(path)) unit_end_run(run_files_protected_text(path));
   const file_id id = id_of(path);
   std::string clash;
   {

@@ -453,8 +453,18 @@ bool is_protected(const std::string& path) {
 // written outside the staged set): what an interrupt before its commit says.
 void note_result_name(const std::string& file, bool plain) {
   if (console_run.load() == 0) return;
+  // A file this run made itself (a listing opened to see that it can be
+  // written) is no earlier run's when the run names it again.
+  static std::mutex guard;
+  static std::set<std::string> made;
+  const std::string key = key_of(file);
   struct stat st {};
-  if (::lstat(file.c_str(), &st) == 0) earlier_found.store(1);
+  const bool there = ::lstat(file.c_str(), &st) == 0;
+  {
+    std::lock_guard<std::mutex> g(guard);
+    if (there && made.count(key) == 0) earlier_found.store(1);
+    if (plain && !there && made.size() < 4096) made.insert(key);
+  }
   results_named.store(1);
   if (plain) plain_written.store(1);
 }

@@ -764,7 +764,9 @@ TEST(units_commit, leftovers_named_without_a_process) {
     EXPECT_EQ(std::filesystem::exists(left), !c.removed) << console;
     EXPECT_EQ(console.find("Removed " + left + ", left by a run that was stopped") != std::string::npos, c.removed)
         << console;
-    if (!c.removed) EXPECT_EQ(slurp(left), "left\n");
+    if (!c.removed) {
+      EXPECT_EQ(slurp(left), "left\n");
+    }
     EXPECT_EQ(slurp(result), "newer\n");
     std::remove(left.c_str());
     std::remove(result.c_str());
@@ -889,10 +891,10 @@ std::vector<std::string> folder_names(const std::string& folder) {
 }
 
 // A result whose earlier file the person made read-only is not replaced,
-// however the run writes it (staged, kept, written at once) and when it is
-// made read-only while the run works: the open or the commit says false,
-// naming the file and that it is protected, every earlier file as it was,
-// nothing beside them. Root is let through as the system lets it.
+// however the run writes it (staged, kept, written at once: the run ends as
+// it names it) and when it is made read-only while the run works (the commit
+// says false): the file named and said protected, every earlier file as it
+// was, nothing beside them. Root is let through as the system lets it.
 TEST(units_commit, a_result_the_person_protected_is_not_replaced) {
   const struct {
     const char* name;
@@ -962,8 +964,15 @@ TEST(units_commit, a_result_the_person_protected_is_not_replaced) {
         EXPECT_EQ(end.status, 0) << end.said;
         EXPECT_EQ(slurp(a), "new a\n");
       } else {
-        EXPECT_EQ(end.status, 3) << end.said;
-        EXPECT_NE(end.said.find(a + ": Is protected"), std::string::npos) << end.said;
+        // Named as the run is about to write it, the result ends the run; one
+        // made read-only later stops the commit.
+        if (late) {
+          EXPECT_EQ(end.status, 3) << end.said;
+          EXPECT_NE(end.said.find(a + ": Is protected"), std::string::npos) << end.said;
+        } else {
+          EXPECT_EQ(end.status, 1) << end.said;
+          EXPECT_NE(end.said.find(" => The file " + a + " is protected"), std::string::npos) << end.said;
+        }
         EXPECT_EQ(slurp(a), "earlier a\n");
         const bool b_written_at_once = std::strcmp(way.name, "written at once") == 0;
         EXPECT_EQ(slurp(b), b_written_at_once ? "new b\n" : "earlier b\n");
