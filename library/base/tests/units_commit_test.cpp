@@ -771,6 +771,15 @@ TEST(units_commit, leftovers_named_without_a_process) {
     std::remove(left.c_str());
     std::remove(result.c_str());
   }
+  // A folder named like a leftover is none: left as it is, its name not
+  // taken for an earlier file set aside.
+  const std::string result = f + "_folder", folder = result + ".keep" + std::to_string(gone);
+  std::filesystem::create_directory(folder);
+  EXPECT_TRUE(unit_keep_earlier(result));
+  unit_restore_earlier();
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(std::filesystem::exists(result));
+  std::filesystem::remove(folder);
 }
 
 // An earlier file set aside by a stopped run goes back where its name is
@@ -890,6 +899,19 @@ std::vector<std::string> folder_names(const std::string& folder) {
   return names;
 }
 
+// True when s is UTF-8 cut at no character.
+bool whole_characters(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 // A result whose earlier file the person made read-only is not replaced,
 // however the run writes it (staged, kept, written at once: the run ends as
 // it names it) and when it is made read-only while the run works (the commit
@@ -991,8 +1013,11 @@ TEST(units_commit, long_result_names_are_replaced_without_exchange) {
     for (const auto& kind : {set_kinds[0], set_kinds[1]}) {
       SCOPED_TRACE(std::string(kind.name) + ", names of " + std::to_string(length) + " bytes");
       const std::string d = person_folder("long");
-      const std::string a = d + "/" + std::string(length - 4, 'L') + ".out",
-                        b = d + "/" + std::string(length - 4, 'M') + ".out";
+      // Two names alike but for their last letters, in characters of two
+      // bytes: the marks of each are their own, and cut between characters.
+      std::string stem;
+      while (stem.size() + 5 < length) stem += length - 5 - stem.size() >= 2 ? "\u00e9" : "L";
+      const std::string a = d + "/" + stem + "a.out", b = d + "/" + stem + "b.out";
       call_hook h;
       h.no_exchange = true;
       h.call = "rename";
@@ -1012,6 +1037,18 @@ TEST(units_commit, long_result_names_are_replaced_without_exchange) {
         SCOPED_TRACE("killed before rename " + std::to_string(n));
         h.end_at = n;
         EXPECT_EQ(console_child(h, kind.body, a, b).status, 9);
+        // Each earlier file at its name or set aside beside it; every name
+        // made fits the folder, is whole characters and starts as its result.
+        for (const auto& [name, earlier] : {std::pair{a, std::string("earlier a\n")}, {b, "earlier b\n"}}) {
+          bool found = slurp(name) == earlier;
+          for (const std::string& n : folder_names(d)) found = found || slurp(d + "/" + n) == earlier;
+          EXPECT_TRUE(found) << name.substr(d.size()) << "'s earlier file is lost";
+        }
+        for (const std::string& n : folder_names(d)) {
+          EXPECT_LE(n.size(), 255u);
+          EXPECT_TRUE(whole_characters(n)) << n;
+          EXPECT_EQ(n.compare(0, 100, stem, 0, 100), 0) << n;
+        }
         h.end_at = 0;
         const child_end next = console_child(h, kind.body, a, b);
         EXPECT_EQ(next.status, 0) << next.said;
