@@ -282,6 +282,12 @@ TEST(run_files, names_equal_but_for_letter_case_are_one_file_where_the_folder_fo
   put(f.at("p21n.int"), "another file\n");
   EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("p21n.int")));  // two entries
   EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("p21n.rej")));
+  // One spelling in another folder.
+  fs::create_directory(f.at("sub"));
+  put(f.at("sub/p21n.int"), "elsewhere\n");
+  put(f.at("sub/P21N.INT"), "elsewhere\n");
+  EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("sub/p21n.int")));
+  EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("sub/P21N.INT")));
 
   exfat_mount m;
   if (!m.mounted) GTEST_SKIP() << "no exFAT image can be mounted here (mkfs.exfat, losetup, exfat-fuse, root)";
@@ -290,6 +296,9 @@ TEST(run_files, names_equal_but_for_letter_case_are_one_file_where_the_folder_fo
   EXPECT_TRUE(run_same_file(in, out));
   EXPECT_TRUE(run_same_file(out, in));
   EXPECT_FALSE(run_same_file(in, (m.dir / "p21n.rej").string()));
+  put((m.dir / "P21N.REJ").string(), "rejected\n");  // named in another case too: still another file
+  EXPECT_FALSE(run_same_file(in, (m.dir / "p21n.rej").string()));
+  EXPECT_FALSE(run_same_file((m.dir / "p21n.int").string(), (m.dir / "P21N.REJ").string()));
   const auto [status, said] = console_child([&] {
     read_it(in);
     stage_and_commit(out);
