@@ -284,10 +284,11 @@ TEST(run_files, names_equal_but_for_letter_case_are_one_file_where_the_folder_fo
   EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("p21n.rej")));
   // One spelling in another folder.
   fs::create_directory(f.at("sub"));
-  put(f.at("sub/p21n.int"), "elsewhere\n");
-  put(f.at("sub/P21N.INT"), "elsewhere\n");
-  EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("sub/p21n.int")));
-  EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("sub/P21N.INT")));
+  put(f.at("Q.DAT"), "here\n");
+  put(f.at("sub/q.dat"), "elsewhere\n");
+  put(f.at("sub/Q.DAT"), "elsewhere\n");
+  EXPECT_FALSE(run_same_file(f.at("Q.DAT"), f.at("sub/q.dat")));
+  EXPECT_FALSE(run_same_file(f.at("Q.DAT"), f.at("sub/Q.DAT")));
 
   exfat_mount m;
   if (!m.mounted) GTEST_SKIP() << "no exFAT image can be mounted here (mkfs.exfat, losetup, exfat-fuse, root)";
