@@ -114,6 +114,9 @@ constexpr const char* data_files[] = {"LUMXASI.HKL", "LUMXEXT.HKL", "LUMXASI.POW
 
 bool neteja(int mode, const std::string& job) {
   if (mode == 1) {
+    // The listing is a result of the run: one its owner protected stops the
+    // run before it is removed.
+    run_note_result(job + ".LPT", false);
     for (const char* f : data_files)
       if (!unit_keep_earlier(f)) {  // the run's end keeps every earlier file
         set_error(lumbrix_error, lumbrix_error_message, "Cannot write the work file ", unit_failure().path, ": ",

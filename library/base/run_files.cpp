@@ -1,9 +1,13 @@
 #include "base/run_files.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,9 +70,44 @@ file_id id_of(const std::string& path) {
   return id;
 }
 
+std::string name_part(const std::string& p) {
+  const auto s = p.find_last_of('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+bool folded_equal(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y && !(x < 128 && y < 128 && std::tolower(x) == std::tolower(y))) return false;
+  }
+  return true;
+}
+
+// True when the folder takes two spellings of a name that differ only in
+// letter case for one entry (FAT, exFAT, a case-insensitive mount), asked of
+// the folder itself: both spellings name something, yet its listing holds
+// only one of them. A mount may give each spelling a node number of its own,
+// and the resolved paths keep the case they were given, so neither tells.
+bool one_entry_folded(const file_id& a, const file_id& b) {
+  const std::string na = name_part(a.resolved), nb = name_part(b.resolved);
+  const std::string folder = folder_part(a.resolved);
+  if (folder.empty() || folder != folder_part(b.resolved) || na == nb || !folded_equal(na, nb)) return false;
+  struct stat sa {}, sb {};
+  if (::lstat(a.resolved.c_str(), &sa) != 0 || ::lstat(b.resolved.c_str(), &sb) != 0) return false;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return false;
+  int listed = 0;
+  while (const dirent* e = ::readdir(d))
+    if (na == e->d_name || nb == e->d_name) ++listed;
+  ::closedir(d);
+  return listed < 2;
+}
+
 bool same(const file_id& a, const file_id& b) {
   if (a.there && b.there && a.dev == b.dev && a.ino == b.ino) return true;
-  return !a.resolved.empty() && a.resolved == b.resolved;
+  if (!a.resolved.empty() && a.resolved == b.resolved) return true;
+  return (a.there || b.there) && one_entry_folded(a, b);
 }
 
 // At most this many of each are kept (a run reads and writes a few files).
@@ -90,6 +129,23 @@ std::string run_files_clash_text(const std::string& result, const std::string& i
   return "The result " + result + " is the same file as the input " + input +
          ": the run stops without writing it, the input kept as it is";
 }
+
+std::string run_files_protected_text(const std::string& result) {
+  return "The file " + result + " is protected (read-only for this run): the run stops without writing it, " +
+         "the earlier file kept as it is";
+}
+
+namespace {
+
+// True when an earlier file stands at path that the running user may not
+// write: the mode its owner set (root is let through as the system lets it).
+bool protected_file(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+}  // namespace
 
 bool run_same_file(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
@@ -120,6 +176,9 @@ void run_note_input(const std::string& path) {
 
 void run_note_result(const std::string& path, bool remember) {
   if (!unit_run_is_console() || path.empty()) return;
+  // A result the person made read-only is not replaced: the run stops here,
+  // before it writes, as at a clash.
+  if (protected_file(path)) unit_end_run(run_files_protected_text(path));
   const file_id id = id_of(path);
   std::string clash;
   {

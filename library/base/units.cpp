@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <cstdlib>
@@ -55,6 +56,12 @@ std::atomic<int> ended_status{-1};    // unit_run_ended: the run's settled statu
 std::atomic<int> written_status{-1};  // results in place: the status an interrupt then ends with
 std::atomic<int> listing_after{0};    // unit_results_written: a listing is written after the results
 std::atomic<int> ending{0};           // a thread is ending the run
+// What an interrupt before the commit says: the run named a result, one of
+// them had an earlier file at its name, a file was written outside the
+// staged set (a listing, a work file).
+std::atomic<int> results_named{0};
+std::atomic<int> earlier_found{0};
+std::atomic<int> plain_written{0};
 
 // The signals that end a console run (and are held while results are put in place).
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -151,6 +158,17 @@ void say_end(const char* said, std::size_t n) {
     else
       say_end(after, sizeof after - 1);
     ::_exit(written);
+  }
+  // A first run (no result named had an earlier file) has nothing of earlier
+  // runs to keep: it says what it leaves, nothing or no result.
+  if (results_named.load() != 0 && earlier_found.load() == 0) {
+    static const char nothing[] = "\n => Run interrupted: nothing was written\n";
+    static const char no_result[] = "\n => Run interrupted: no result was written\n";
+    if (plain_written.load() != 0)
+      say_end(no_result, sizeof no_result - 1);
+    else
+      say_end(nothing, sizeof nothing - 1);
+    ::_exit(1);
   }
   static const char said[] = "\n => Run interrupted: the files of earlier runs are kept\n";
   say_end(said, sizeof said - 1);
@@ -354,15 +372,112 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
+// The names the suite makes beside a result for a run, and no others: its
+// temporaries NAME.tmpPID (and NAME.tmpPID.new, NAME.tmpPID.2, its own
+// temporaries), the earlier file set aside NAME.keepPID and the copies
+// NAME.backPID of older versions, PID the run's process number. Where the
+// folder's longest name would not take NAME and a mark after it, NAME
+// stands shortened: its first bytes, "~" and sixteen hexadecimal digits
+// drawn from the whole name.
+
+// The longest name the folder takes (255 when the system does not tell).
+std::size_t longest_name(const std::string& folder) {
+  const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<std::size_t>(n) : 255;
+}
+
+// What a mark adds to its stem at most: ".keep", a process number, ".new"
+// and a second temporary's ".NN".
+constexpr std::size_t mark_room = 5 + 10 + 4 + 4;
+
+bool needs_short_stem(const std::string& name, std::size_t longest) { return name.size() + mark_room > longest; }
+
+std::string short_stem(const std::string& name, std::size_t longest) {
+  std::size_t cut = longest > mark_room + 17 + 8 ? longest - mark_room - 17 : 8;
+  if (cut > name.size()) cut = name.size();
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+  std::uint64_t h = 1469598103934665603ull;
+  for (const char c : name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return name.substr(0, cut) + "~" + hex;
+}
+
+// The mark of this run beside target: FOLDER/NAME.KINDpid.
+std::string mark_of(const std::string& target, const char* kind) {
+  const std::string folder = folder_of(target), name = name_of(target);
+  const std::size_t longest = longest_name(folder);
+  return folder + (needs_short_stem(name, longest) ? short_stem(name, longest) : name) + "." + kind +
+         std::to_string(::getpid());
+}
+
+// The process number a mark beside a result bears (rest: what follows its
+// stem and "."), and whether it is an earlier file set aside; -1 for a name
+// that is no mark of a run: NAME.tmp, NAME.bak, NAME.tmp.new, a mark without
+// a number or of number 0 are the person's.
+long mark_process(const std::string& rest, bool& set_aside) {
+  set_aside = false;
+  for (const char* kind : {"tmp", "back", "keep"}) {
+    const std::size_t k = std::strlen(kind);
+    if (rest.compare(0, k, kind) != 0) continue;
+    std::size_t used = 0;
+    const long pid = leading_number(rest.substr(k), used);
+    const std::size_t after = k + used;
+    // NAME.tmpPID may carry a further suffix (its own temporary).
+    if (pid <= 0 || (after < rest.size() && (std::strcmp(kind, "tmp") != 0 || rest[after] != '.'))) return -1;
+    set_aside = std::strcmp(kind, "keep") == 0;
+    return pid;
+  }
+  return -1;
+}
+
+// The reason of a result the person protected: its earlier file is one the
+// running user may not write.
+constexpr int protected_file = -2;
+constexpr const char* protected_reason = "Is protected: read-only for this run, kept as it is";
+
+// True in a console run when a file stands at path that the running user may
+// not write: the mode the person set (root is let through as the system lets
+// it). Such a result is not replaced, whatever its folder allows.
+bool is_protected(const std::string& path) {
+  if (console_run.load() == 0) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// A console run names a result it is about to write at file (plain: a file
+// written outside the staged set): what an interrupt before its commit says.
+void note_result_name(const std::string& file, bool plain) {
+  if (console_run.load() == 0) return;
+  // A file this run made itself (a listing opened to see that it can be
+  // written) is no earlier run's when the run names it again.
+  static std::mutex guard;
+  static std::set<std::string> made;
+  const std::string key = key_of(file);
+  struct stat st {};
+  const bool there = ::lstat(file.c_str(), &st) == 0;
+  {
+    std::lock_guard<std::mutex> g(guard);
+    if (there && made.count(key) == 0) earlier_found.store(1);
+    if (plain && !there && made.size() < 4096) made.insert(key);
+  }
+  results_named.store(1);
+  if (plain) plain_written.store(1);
+}
+
 void say_stale(const std::string& text) {
   unit_write(unit_stdout, " => " + text + "\n");
   unit_flush(unit_stdout);
 }
 
 // What a run stopped by a kill left beside a result: its temporaries
-// (NAME.tmpPID, NAME.tmpPID.new, and NAME.tmp of older versions), the copies
-// of a commit (NAME.backPID) and the earlier files older versions set aside
-// (NAME.keepPID, put back at NAME). Only files of processes that are gone.
+// (NAME.tmpPID, NAME.tmpPID.new), the copies of a commit (NAME.backPID) and
+// the earlier files set aside (NAME.keepPID, put back at NAME). Only marks of
+// processes that are gone; any other name beside it is the person's.
 void clear_stale(const std::string& target) {
   static std::mutex guard;
   static std::set<std::string> cleared;
@@ -373,36 +488,29 @@ void clear_stale(const std::string& target) {
   }
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (d == nullptr) return;
-  std::vector<std::string> names;
+  // The marks' stems: the name, and its short form where the folder's names
+  // are too short for a mark after the whole name.
+  std::vector<std::string> stems{base + "."};
+  const std::size_t longest = longest_name(folder);
+  if (needs_short_stem(base, longest)) stems.push_back(short_stem(base, longest) + ".");
+  std::vector<std::pair<std::string, std::string>> names;  // the name, what follows its stem
   while (const dirent* e = ::readdir(d)) {
     const std::string n = e->d_name;
-    if (n.size() > base.size() + 1 && n.compare(0, base.size() + 1, base + ".") == 0) names.push_back(n);
+    for (const std::string& stem : stems)
+      if (n.size() > stem.size() && n.compare(0, stem.size(), stem) == 0) {
+        names.emplace_back(n, n.substr(stem.size()));
+        break;
+      }
   }
   ::closedir(d);
-  for (const std::string& n : names) {
-    const std::string rest = n.substr(base.size() + 1);
+  for (const auto& [n, rest] : names) {
     const std::string full = folder + n;
     struct stat st {};
     if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    std::size_t used = 0;
-    long pid = -1;
     bool put_back = false;
-    if (rest == "tmp") {
-      pid = 0;  // an older version's temporary: no process named
-    } else {
-      for (const char* kind : {"tmp", "back", "keep"}) {
-        const std::size_t k = std::strlen(kind);
-        if (rest.compare(0, k, kind) != 0) continue;
-        pid = leading_number(rest.substr(k), used);
-        const std::size_t after = k + used;
-        // NAME.tmpPID may carry a further suffix (its own temporary).
-        if (pid < 0 || (after < rest.size() && (std::strcmp(kind, "tmp") != 0 || rest[after] != '.'))) pid = -1;
-        put_back = std::strcmp(kind, "keep") == 0;
-        break;
-      }
-      if (pid < 0 || held_by_live_run(pid, st, put_back)) continue;
-    }
-    const std::string who = pid > 0 ? " (process " + std::to_string(pid) + ")" : "";
+    const long pid = mark_process(rest, put_back);
+    if (pid < 0 || held_by_live_run(pid, st, put_back)) continue;
+    const std::string who = " (process " + std::to_string(pid) + ")";
     if (put_back) {
       // Put back only where its name is empty: a file there is newer.
       if (rename_no_replace(full, target) == 0)
@@ -524,7 +632,7 @@ unit_fault& last_fault() {
 }
 
 void set_fault(const std::string& path, int err) {
-  last_fault() = unit_fault{path, std::strerror(err != 0 ? err : EIO)};
+  last_fault() = unit_fault{path, err == protected_file ? protected_reason : std::strerror(err != 0 ? err : EIO)};
 }
 
 bool is_folder_path(const std::string& path) {
@@ -561,6 +669,17 @@ bool refuse_input(const std::string& path, const char* what) {
   return false;
 }
 
+// A file a console run writes outside the staged set (a listing, a work
+// file): false (the fault set) when the person protected its earlier file.
+bool protect_plain_write(const std::string& path) {
+  if (is_protected(path)) {
+    set_fault(path, protected_file);
+    return false;
+  }
+  note_result_name(path, true);
+  return true;
+}
+
 // The file that path names as the run sees it: a result named to
 // unit_keep_earlier is the run's temporary until the commit.
 std::string seen_as(const std::string& path) {
@@ -594,6 +713,7 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
     if (mode == unit_mode::read) run_note_input(path);
     else run_note_result(path, false);
   }
+  if (mode != unit_mode::read && real == path && !protect_plain_write(path)) return false;
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   errno = 0;
   std::FILE* f = std::fopen(real.c_str(), m);
@@ -626,6 +746,7 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
     if (rd) run_note_input(path);
     else run_note_result(path, false);
   }
+  if (wr && real == path && !protect_plain_write(path)) return false;
   struct stat probe {};
   const bool exists = ::stat(real.c_str(), &probe) == 0;
   if (status == unit_status::old_file && !exists) {
@@ -673,17 +794,24 @@ bool unit_open_staged(int unit, const std::string& path) {
   }
   if (k == nullptr) {
     run_note_result(path);
+    // An earlier file the person protected is not replaced: refused before
+    // anything is written.
+    if (is_protected(dest)) {
+      set_fault(path, protected_file);
+      return false;
+    }
+    note_result_name(dest, false);
     clear_stale(dest);
   }
-  std::string tmp = k != nullptr ? std::string(k->tmp_new) : dest + ".tmp" + std::to_string(::getpid());
+  const std::string first = k != nullptr ? std::string(k->tmp_new) : mark_of(dest, "tmp");
+  std::string tmp = first;
   // The same file staged twice at once by this process: a temporary each.
   for (int n = 2;; ++n) {
     bool used = false;
     for (const auto& [u, f] : table().files)
       if (u != unit && f.staged == tmp) used = true;
     if (!used) break;
-    tmp = (k != nullptr ? std::string(k->tmp_new) : dest + ".tmp" + std::to_string(::getpid())) + "." +
-          std::to_string(n);
+    tmp = first + "." + std::to_string(n);
   }
   unit_close(unit);
   // Made and remembered as one step: an interrupt meanwhile finds it to remove.
@@ -777,6 +905,11 @@ int commit_items(std::vector<commit_item>& items, std::string& bad) {
       bad = i.path;
       break;
     }
+    if (is_protected(i.dest)) {
+      err = protected_file;
+      bad = i.path;
+      break;
+    }
   }
   for (auto& i : items) {
     if (err != 0) break;
@@ -786,7 +919,7 @@ int commit_items(std::vector<commit_item>& items, std::string& bad) {
       if (!had) continue;
       // The name loses its file: set aside until the set is in (where the
       // next run finds it, should this one be killed meanwhile).
-      i.aside = i.dest + ".keep" + std::to_string(::getpid());
+      i.aside = mark_of(i.dest, "keep");
       if (::rename(i.dest.c_str(), i.aside.c_str()) != 0) {
         err = errno;
         bad = i.path;
@@ -804,9 +937,12 @@ int commit_items(std::vector<commit_item>& items, std::string& bad) {
       continue;
     }
     if (had) {
-      i.aside = i.dest + ".keep" + std::to_string(::getpid());
+      i.aside = mark_of(i.dest, "keep");
+      // A file at that name bears this process's number: left by an earlier
+      // process that had the same one, and replaced. Anything else there
+      // (a folder) is in the way.
       struct stat there {};
-      if (::lstat(i.aside.c_str(), &there) == 0) {
+      if (::lstat(i.aside.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
         err = EEXIST;
         bad = i.aside;
         break;
@@ -994,7 +1130,7 @@ bool unit_keep_earlier(const std::string& path) {
   run_note_result(path);
   const std::string target = resolve_link(path);
   const std::string key = key_of(path);
-  const std::string tmp = target + ".tmp" + std::to_string(::getpid());
+  const std::string tmp = mark_of(target, "tmp");
   if (key.size() + 32 >= sizeof(kept[0].key) || tmp.size() + 8 >= sizeof(kept[0].tmp) ||
       path.size() >= sizeof(kept[0].path)) {
     set_fault(path, ENAMETOOLONG);
@@ -1004,6 +1140,11 @@ bool unit_keep_earlier(const std::string& path) {
     set_fault(path, EISDIR);
     return false;
   }
+  if (is_protected(target)) {
+    set_fault(path, protected_file);
+    return false;
+  }
+  note_result_name(target, false);
   clear_stale(target);
   // A file at the temporary's name bears this process's number: left by an
   // earlier process that had the same one (numbers come round again).

@@ -44,9 +44,14 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
 // by unit_commit, so that a run that stops before it, however it stops,
 // leaves an earlier file of that name as it was. Temporaries and copies left
 // beside it by runs whose process is gone are removed first, with a console
-// line naming each. False as unit_open (unit_failure tells the file, the
-// temporary when it is the temporary that cannot be made, and the reason).
-// unit_path gives path.
+// line naming each (only the suite's marks: NAME.tmpPID, NAME.keepPID,
+// NAME.backPID; NAME.tmp, NAME.bak and the like are the person's). In a
+// console run an earlier file the running user may not write (read-only as
+// the person set it) is not replaced: false, the reason saying it is
+// protected. Every name made beside the file fits the folder's longest name
+// (a shortened stem where the result's own name is long). False as
+// unit_open (unit_failure tells the file, the temporary when it is the
+// temporary that cannot be made, and the reason). unit_path gives path.
 bool unit_open_staged(int unit, const std::string& path);
 // Closes a staged unit and renames its temporary over its file (an earlier
 // file there keeps its permission bits). False (the temporary removed, the
@@ -65,7 +70,11 @@ bool unit_commit(int unit);
 // every earlier file at its name or at that one (the next run puts it back
 // where its name is empty). No hard link is made (FAT and exFAT have none).
 // A permission the file system refuses to copy (EPERM, ENOTSUP, ENOSYS and
-// others) does not stop the commit. Two processes committing into one folder
+// others) does not stop the commit. A file at NAME.keepPID bearing this
+// process's number was left by an earlier process of that number and is
+// replaced. In a console run an earlier file the running user may not write
+// stops the commit before anything is replaced (its reason: protected).
+// Two processes committing into one folder
 // do so one after the other. Every temporary is removed whatever the outcome.
 // The commit is one step as far as interrupts go: they are held while it
 // runs and acted on after it (see unit_catch_interrupts). False when a unit
@@ -87,7 +96,11 @@ unit_fault unit_failure();
 // file named to unit_remove_on_interrupt, and writing
 //   " => Run interrupted: the files of earlier runs are kept"
 // on the console (on the error stream when the console is gone); the result
-// files of earlier runs stay as they were. SIGHUP, SIGINT and SIGQUIT that
+// files of earlier runs stay as they were. A first run (no result it named
+// had a file of an earlier run at its name) says instead
+//   " => Run interrupted: nothing was written"
+// or, when it had written a file outside its staged set (a listing),
+//   " => Run interrupted: no result was written" SIGHUP, SIGINT and SIGQUIT that
 // the program was started with ignored (nohup, the background of a script)
 // stay ignored. A signal that comes while a result set is put in place is
 // held (blocked in the committing thread, noted when another thread takes

@@ -2,6 +2,7 @@
 // named (a link, another name of the file, "./" and ".." in the path) and in
 // whichever order the run reads and names them; an input that is no file
 // said in one line.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,98 @@ TEST(run_files, an_input_that_is_no_file_is_said_for_what_it_is_once) {
   EXPECT_EQ(status, 4);
   EXPECT_EQ(said, " => The input " + f.at("folder.dat") + " is not read: Is a folder, not a file\n => The input " +
                       f.at("pipe.dat") + " is not read: Is a named pipe (FIFO), not a file\n");
+}
+
+// Runs a program (an argument vector, no shell) quietly; true when it ends 0.
+bool runs(std::vector<const char*> argv) {
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
+    ::_exit(127);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// An exFAT image mounted for the test (exfat-fuse through a loop device),
+// where this process may make one.
+struct exfat_mount {
+  fs::path dir, image;
+  std::string device;
+  bool mounted = false;
+  exfat_mount() {
+    dir = fs::temp_directory_path() / ("run_files_exfat_" + std::to_string(::getpid()));
+    image = dir.string() + ".img";
+    fs::create_directories(dir);
+    { std::ofstream(image, std::ios::binary); }
+    fs::resize_file(image, 16 << 20);
+    if (!runs({"mkfs.exfat", image.c_str()})) return;
+    const std::string list = dir.string() + ".loop";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int out = ::open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, STDOUT_FILENO);
+      ::execlp("losetup", "losetup", "-f", "--show", image.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    device = slurp(list);
+    fs::remove(list);
+    while (!device.empty() && device.back() == '\n') device.pop_back();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || device.empty()) return;
+    mounted = runs({"mount.exfat-fuse", device.c_str(), dir.c_str()});
+  }
+  ~exfat_mount() {
+    if (mounted) runs({"umount", dir.c_str()});
+    if (!device.empty()) runs({"losetup", "-d", device.c_str()});
+    if (!mounted) fs::remove_all(dir);
+    std::error_code ec;
+    fs::remove(dir, ec);
+    fs::remove(image, ec);
+  }
+};
+
+// Names that differ only in letter case: two files on a disk that keeps both
+// (and a name whose other spelling names nothing); one file in a folder that
+// folds case, though its mount numbers each spelling as a node of its own, and
+// there the result so named ends the run before it is written.
+TEST(run_files, names_equal_but_for_letter_case_are_one_file_where_the_folder_folds_case) {
+  folder f;
+  put(f.at("P21N.INT"), "measured\n");
+  EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("p21n.int")));  // nothing at the other spelling
+  put(f.at("p21n.int"), "another file\n");
+  EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("p21n.int")));  // two entries
+  EXPECT_FALSE(run_same_file(f.at("P21N.INT"), f.at("p21n.rej")));
+  // One spelling in another folder.
+  fs::create_directory(f.at("sub"));
+  put(f.at("Q.DAT"), "here\n");
+  put(f.at("sub/q.dat"), "elsewhere\n");
+  put(f.at("sub/Q.DAT"), "elsewhere\n");
+  EXPECT_FALSE(run_same_file(f.at("Q.DAT"), f.at("sub/q.dat")));
+  EXPECT_FALSE(run_same_file(f.at("Q.DAT"), f.at("sub/Q.DAT")));
+
+  exfat_mount m;
+  if (!m.mounted) GTEST_SKIP() << "no exFAT image can be mounted here (mkfs.exfat, losetup, exfat-fuse, root)";
+  const std::string in = (m.dir / "P21N.INT").string(), out = (m.dir / "p21n.int").string();
+  put(in, "measured\n");
+  EXPECT_TRUE(run_same_file(in, out));
+  EXPECT_TRUE(run_same_file(out, in));
+  EXPECT_FALSE(run_same_file(in, (m.dir / "p21n.rej").string()));
+  put((m.dir / "P21N.REJ").string(), "rejected\n");  // named in another case too: still another file
+  EXPECT_FALSE(run_same_file(in, (m.dir / "p21n.rej").string()));
+  EXPECT_FALSE(run_same_file((m.dir / "p21n.int").string(), (m.dir / "P21N.REJ").string()));
+  const auto [status, said] = console_child([&] {
+    read_it(in);
+    stage_and_commit(out);
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find(run_files_clash_text(out, in)), std::string::npos) << said;
+  EXPECT_EQ(slurp(in), "measured\n");
 }
 
 }  // namespace

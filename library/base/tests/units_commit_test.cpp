@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -732,17 +733,23 @@ TEST(units_commit, the_interrupt_line_goes_to_the_error_stream_only_when_the_con
   }
 }
 
-// Leftovers whose names tell no process, or process 0: the bare older
-// temporary and one of number 0 are removed (an earlier file set aside so is
-// left beside the newer one), a copy without a number is not one of the
-// run's and stays.
+// Only the suite's marks with a process number are leftovers: a name that
+// tells no process, or process 0 (NAME.tmp, NAME.tmp.new, NAME.bak, a mark
+// without its number), is the person's and stays as it is, beside a real
+// leftover of a run that is gone, which is removed and named.
 TEST(units_commit, leftovers_named_without_a_process) {
   const std::string f = scratch("nameless");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  int st = 0;
+  ::waitpid(gone, &st, 0);
+  const std::string of_gone = ".tmp" + std::to_string(gone), of_gone_new = of_gone + ".new";
   const struct {
     const char* suffix;
     bool removed;
-  } cases[] = {{".tmp", true}, {".tmp0", true}, {".keep0", false}, {".back", false}, {".keepx", false},
-               {".tmp12x", false}};
+  } cases[] = {{".tmp", false},   {".tmp0", false},          {".keep0", false}, {".back", false},
+               {".keepx", false}, {".tmp12x", false},        {".bak", false},   {".tmp.new", false},
+               {".keep", false},  {of_gone.c_str(), true},   {of_gone_new.c_str(), true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix);
     static int round = 0;
@@ -755,10 +762,24 @@ TEST(units_commit, leftovers_named_without_a_process) {
     unit_restore_earlier();
     unit_capture_stdout(nullptr);
     EXPECT_EQ(std::filesystem::exists(left), !c.removed) << console;
+    EXPECT_EQ(console.find("Removed " + left + ", left by a run that was stopped") != std::string::npos, c.removed)
+        << console;
+    if (!c.removed) {
+      EXPECT_EQ(slurp(left), "left\n");
+    }
     EXPECT_EQ(slurp(result), "newer\n");
     std::remove(left.c_str());
     std::remove(result.c_str());
   }
+  // A folder named like a leftover is none: left as it is, its name not
+  // taken for an earlier file set aside.
+  const std::string result = f + "_folder", folder = result + ".keep" + std::to_string(gone);
+  std::filesystem::create_directory(folder);
+  EXPECT_TRUE(unit_keep_earlier(result));
+  unit_restore_earlier();
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(std::filesystem::exists(result));
+  std::filesystem::remove(folder);
 }
 
 // An earlier file set aside by a stopped run goes back where its name is
@@ -847,6 +868,290 @@ TEST(units_commit, units_at_their_edges) {
   unit_restore_earlier();
   std::remove(f.c_str());
   std::filesystem::remove(folder);
+}
+
+// The running user of a person's run: where the tests run as root, the child
+// becomes nobody (a file's mode then holds it as it holds a person).
+constexpr uid_t nobody = 65534;
+void as_person() {
+  if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(8);
+}
+
+// A folder of the case's own that the person may write.
+std::string person_folder(const std::string& name) {
+  const std::string d = scratch(name);
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directory(d);
+  ::chmod(d.c_str(), 0777);
+  return d;
+}
+
+void put_persons(const std::string& path, const std::string& text, mode_t mode) {
+  put(path, text);
+  if (::geteuid() == 0 && ::chown(path.c_str(), nobody, nobody) != 0) ADD_FAILURE() << "chown " << path;
+  ::chmod(path.c_str(), mode);
+}
+
+std::vector<std::string> folder_names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// True when s is UTF-8 cut at no character.
+bool whole_characters(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A result whose earlier file the person made read-only is not replaced,
+// however the run writes it (staged, kept, written at once: the run ends as
+// it names it) and when it is made read-only while the run works (the commit
+// says false): the file named and said protected, every earlier file as it
+// was, nothing beside them. Root is let through as the system lets it.
+TEST(units_commit, a_result_the_person_protected_is_not_replaced) {
+  const struct {
+    const char* name;
+    bool (*body)(const std::string&, const std::string&);
+  } ways[] = {
+      {"staged",
+       [](const std::string& x, const std::string& y) {
+         return unit_open_staged(41, y) && unit_write_line(41, "new b") && unit_open_staged(42, x) &&
+                unit_write_line(42, "new a") && unit_commit_set({41, 42});
+       }},
+      {"kept",
+       [](const std::string& x, const std::string& y) {
+         if (!unit_keep_earlier(y) || !unit_keep_earlier(x)) return false;
+         for (const auto& [unit, name, text] : {std::tuple{41, y, "new b"}, {42, x, "new a"}}) {
+           if (!unit_open(unit, name, unit_mode::write)) return false;
+           unit_write_line(unit, text);
+           unit_close(unit);
+         }
+         return unit_drop_earlier();
+       }},
+      {"written at once",
+       [](const std::string& x, const std::string& y) {
+         for (const auto& [unit, name, text] : {std::tuple{41, y, "new b"}, {42, x, "new a"}}) {
+           if (!unit_open(unit, name, unit_mode::write)) return false;
+           unit_write_line(unit, text);
+           unit_close(unit);
+         }
+         return true;
+       }},
+      {"protected while the run works",
+       [](const std::string& x, const std::string& y) {
+         if (!unit_open_staged(41, x) || !unit_write_line(41, "new a") || !unit_open_staged(42, y) ||
+             !unit_write_line(42, "new b"))
+           return false;
+         ::chmod(x.c_str(), 0444);
+         return unit_commit_set({41, 42});
+       }},
+  };
+  for (const auto& way : ways)
+    for (const bool root : {false, true}) {
+      if (root && ::geteuid() != 0) continue;
+      SCOPED_TRACE(std::string(way.name) + (root ? ", as root" : ", as the person"));
+      const std::string d = person_folder("protected");
+      const std::string a = d + "/a.out", b = d + "/b.out";
+      const bool late = std::strcmp(way.name, "protected while the run works") == 0;
+      put_persons(a, "earlier a\n", late ? 0644 : 0444);
+      put_persons(b, "earlier b\n", 0644);
+      static bool (*body)(const std::string&, const std::string&);
+      static bool drop;
+      body = way.body;
+      drop = !root;
+      const child_end end = console_child(
+          call_hook{},
+          [](const std::string& x, const std::string& y) {
+            if (drop) as_person();
+            const bool done = body(x, y);
+            if (!done) {
+              unit_write_line(unit_stdout, unit_failure().text());
+              unit_close(41);  // the run ends: its staged temporaries go
+              unit_close(42);
+              unit_restore_earlier();
+            }
+            return done;
+          },
+          a, b);
+      if (root) {
+        EXPECT_EQ(end.status, 0) << end.said;
+        EXPECT_EQ(slurp(a), "new a\n");
+      } else {
+        // Named as the run is about to write it, the result ends the run; one
+        // made read-only later stops the commit.
+        if (late) {
+          EXPECT_EQ(end.status, 3) << end.said;
+          EXPECT_NE(end.said.find(a + ": Is protected"), std::string::npos) << end.said;
+        } else {
+          EXPECT_EQ(end.status, 1) << end.said;
+          EXPECT_NE(end.said.find(" => The file " + a + " is protected"), std::string::npos) << end.said;
+        }
+        EXPECT_EQ(slurp(a), "earlier a\n");
+        const bool b_written_at_once = std::strcmp(way.name, "written at once") == 0;
+        EXPECT_EQ(slurp(b), b_written_at_once ? "new b\n" : "earlier b\n");
+        EXPECT_EQ(folder_names(d), (std::vector<std::string>{"a.out", "b.out"}));
+      }
+      std::filesystem::remove_all(d);
+    }
+}
+
+// Result names of 246 to 250 bytes on a folder without the exchange of two
+// names: written once, then replaced (every name the commit makes fits the
+// folder), and a commit killed before each of its renames leaves what the
+// next run puts back or removes, nothing beside the results after it.
+TEST(units_commit, long_result_names_are_replaced_without_exchange) {
+  for (std::size_t length = 246; length <= 250; ++length)
+    for (const auto& kind : {set_kinds[0], set_kinds[1]}) {
+      SCOPED_TRACE(std::string(kind.name) + ", names of " + std::to_string(length) + " bytes");
+      const std::string d = person_folder("long");
+      // Two names alike but for their last letters, in characters of two
+      // bytes: the marks of each are their own, and cut between characters.
+      std::string stem;
+      while (stem.size() + 5 < length) stem += length - 5 - stem.size() >= 2 ? "\u00e9" : "L";
+      const std::string a = d + "/" + stem + "a.out", b = d + "/" + stem + "b.out";
+      call_hook h;
+      h.no_exchange = true;
+      h.call = "rename";
+      for (int round = 1; round <= 2; ++round) {
+        const child_end end = console_child(h, kind.body, a, b);
+        EXPECT_EQ(end.status, 0) << "run " << round << ": " << end.said;
+        EXPECT_EQ(slurp(a), "new a\n");
+        EXPECT_EQ(folder_names(d).size(), 2u);
+        put(a, "earlier a\n");
+        put(b, "earlier b\n");
+      }
+      const int calls = calls_of(h, kind.body, a, b);
+      EXPECT_GT(calls, 1);
+      put(a, "earlier a\n");
+      put(b, "earlier b\n");
+      for (int n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("killed before rename " + std::to_string(n));
+        h.end_at = n;
+        EXPECT_EQ(console_child(h, kind.body, a, b).status, 9);
+        // Each earlier file at its name or set aside beside it; every name
+        // made fits the folder, is whole characters and starts as its result.
+        for (const auto& [name, earlier] : {std::pair{a, std::string("earlier a\n")}, {b, "earlier b\n"}}) {
+          bool found = slurp(name) == earlier;
+          for (const std::string& n : folder_names(d)) found = found || slurp(d + "/" + n) == earlier;
+          EXPECT_TRUE(found) << name.substr(d.size()) << "'s earlier file is lost";
+        }
+        for (const std::string& n : folder_names(d)) {
+          EXPECT_LE(n.size(), 255u);
+          EXPECT_TRUE(whole_characters(n)) << n;
+          EXPECT_EQ(n.compare(0, 100, stem, 0, 100), 0) << n;
+        }
+        h.end_at = 0;
+        const child_end next = console_child(h, kind.body, a, b);
+        EXPECT_EQ(next.status, 0) << next.said;
+        EXPECT_EQ(slurp(a), "new a\n");
+        EXPECT_EQ(slurp(b), "new b\n");
+        // Beside them only an earlier file set aside that the killed run had
+        // replaced already, named by the next run (a newer file at its name).
+        for (const std::string& n : folder_names(d)) {
+          if (d + "/" + n == a || d + "/" + n == b) continue;
+          EXPECT_LE(n.size(), 255u);
+          EXPECT_NE(n.find(".keep"), std::string::npos) << n << " left";
+          EXPECT_NE(slurp(d + "/" + n).find("earlier"), std::string::npos) << n;
+          EXPECT_NE(next.said.find(n + " by a run that was stopped"), std::string::npos) << next.said;
+          std::filesystem::remove(d + "/" + n);
+        }
+        put(a, "earlier a\n");
+        put(b, "earlier b\n");
+      }
+      std::filesystem::remove_all(d);
+    }
+}
+
+// A file at the name the commit sets an earlier file aside to, bearing the
+// run's own process number (left by an earlier process of that number), is
+// the run's own: the commit replaces it and goes through.
+TEST(units_commit, a_set_aside_name_of_the_runs_own_number_is_replaced) {
+  for (const auto& kind : set_kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string a = scratch("own_a"), b = scratch("own_b");
+    put_earlier(a, b);
+    call_hook h;
+    h.no_exchange = true;
+    static bool (*body)(const std::string&, const std::string&);
+    body = kind.body;
+    const child_end end = console_child(
+        h,
+        [](const std::string& x, const std::string& y) {
+          put(x + ".keep" + std::to_string(::getpid()), "left by an earlier process of this number\n");
+          put(y + ".keep" + std::to_string(::getpid()), "left by an earlier process of this number\n");
+          return body(x, y);
+        },
+        a, b);
+    EXPECT_EQ(end.status, 0) << end.said;
+    EXPECT_EQ(slurp(a), kind.new_a);
+    EXPECT_EQ(slurp(b), kind.new_b);
+    EXPECT_TRUE(beside(a).empty() && beside(b).empty()) << "left: " << (beside(a).empty() ? "" : beside(a)[0]);
+    remove_all(a, b);
+  }
+}
+
+// A run stopped before it wrote says what it leaves: nothing, where no result
+// it named had an earlier file; no result, where it had written a listing;
+// the earlier files kept, where there were some.
+TEST(units_commit, a_first_run_stopped_says_that_nothing_was_written) {
+  const struct {
+    const char* name;
+    bool earlier;
+    bool (*body)(const std::string&, const std::string&);
+    const char* line;
+  } cases[] = {
+      {"staged", false,
+       [](const std::string& x, const std::string&) {
+         if (!unit_open_staged(41, x) || !unit_write_line(41, "half")) ::_exit(4);
+         ::raise(SIGINT);
+         return true;
+       },
+       " => Run interrupted: nothing was written\n"},
+      {"kept", false,
+       [](const std::string& x, const std::string& y) {
+         if (!unit_keep_earlier(x) || !unit_keep_earlier(y) || !unit_open(41, x, unit_mode::write)) ::_exit(4);
+         ::raise(SIGTERM);
+         return true;
+       },
+       " => Run interrupted: nothing was written\n"},
+      {"a listing written", false,
+       [](const std::string& x, const std::string& y) {
+         if (!unit_open(41, y, unit_mode::write) || !unit_write_line(41, "listing") || !unit_open_staged(42, x))
+           ::_exit(4);
+         unit_close(41);
+         ::raise(SIGHUP);
+         return true;
+       },
+       " => Run interrupted: no result was written\n"},
+      {"earlier files there", true,
+       [](const std::string& x, const std::string&) {
+         if (!unit_open_staged(41, x)) ::_exit(4);
+         ::raise(SIGINT);
+         return true;
+       },
+       " => Run interrupted: the files of earlier runs are kept\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string a = scratch("first_a"), b = scratch("first_b");
+    remove_all(a, b);
+    if (c.earlier) put_earlier(a, b);
+    const child_end end = console_child(call_hook{}, c.body, a, b);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.said, std::string("\n") + c.line);
+    EXPECT_EQ(std::filesystem::exists(a), c.earlier);
+    EXPECT_TRUE(beside(a).empty() && beside(b).empty());
+    remove_all(a, b);
+  }
 }
 
 }  // namespace
