@@ -283,8 +283,12 @@ std::string short_of_full(std::string_view symbol, std::vector<std::pair<int, st
     if (twofold_only) return axis == "2" || axis == "21";
     return axis == "2" || axis == "21" || axis == "4" || axis == "41" || axis == "42" || axis == "43";
   };
-  const bool orthorhombic =
-      fields.size() == 3 && std::all_of(fields.begin(), fields.end(), [&](const std::string& f) { return axis_and_plane(f, true); });
+  // An orthorhombic symbol writes twofold axes and planes only; some of its
+  // planes may stand with their axes and some without ("F 21/d d d").
+  const bool orthorhombic = fields.size() == 3 && std::all_of(fields.begin(), fields.end(), [&](const std::string& f) {
+                              return axis_and_plane(f, true) || f == "2" || f == "21" ||
+                                     (f.size() == 1 && std::isalpha(static_cast<unsigned char>(f[0])));
+                            });
   std::string out(1, letter);
   std::vector<std::pair<int, std::string>> taken;
   for (std::size_t k = 0; k < fields.size(); ++k) {
@@ -790,7 +794,14 @@ std::string table_form_of_symbol(std::string_view symbol) {
   if (colon == std::string::npos) {
     // Written as the table writes it, or a Hall symbol: unchanged.
     if (find_spgr_hm(s) > 0 || find_spgr_hall(s) > 0) return s;
-    if (s.find(' ') != std::string::npos) return s;
+    // Blanks between the fields, or only after the lattice letter with the
+    // fields written compactly ("R 32", "P 4mm", "P 6322": R 3 2, P 4 m m,
+    // P 63 2 2, as the compact "R32" is; never a Hall symbol of a smaller
+    // group). Blanks inside the fields would join them ("P 42 2" is no
+    // P 4 2 2).
+    const std::size_t blank = s.find(' ');
+    if (blank != std::string::npos && (blank != 1 || s.find(' ', s.find_first_not_of(' ', blank)) != std::string::npos))
+      return s;
     const int row = row_by_compact(compact_of(s));
     return row > 0 ? std::string(spgr_table_row(row).hm.trimmed()) : s;
   }

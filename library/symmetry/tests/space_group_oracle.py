@@ -2,7 +2,7 @@
 """Checks the space-group constructor against cctbx.sgtbx over every row of
 the space-group table.
 
-    space_group_oracle.py DUMP keys|itc|hms|closure|names|eglide|forms|nogroup|wyckoff [K/N]
+    space_group_oracle.py DUMP keys|itc|hms|closure|names|eglide|forms|nogroup|mixed|wyckoff [K/N]
 
 DUMP is space_group_dump (requests on stdin, see its head). Groups are compared
 as sets of operators in the cell (translations modulo 1) with
@@ -34,6 +34,18 @@ cctbx.sgtbx.space_group(hall of the row).
            "P 4/n 4/n 4/n"), read without a mode as a file's symbol item is:
            where cctbx refuses a text ours must too, where cctbx reads one
            ours gives its group or refuses it; "P 1" is P 1.
+  mixed:   the short and full symbols of every group's reference setting with
+           one axis or plane replaced by another, added or taken out, or two
+           fields exchanged (axes and glides out of place), read without a
+           mode: where cctbx reads a text (or the short symbol of a text with
+           axes before its planes, every such axis the group's), ours gives
+           cctbx's group or refuses it; where cctbx reads none, ours refuses
+           it, or builds a group that holds every axis and plane the text
+           writes in its field's direction (cctbx's analysis of each
+           operator), or reads it as the Hall symbol it is. The texts reported
+           as building a group without one of their elements are refused,
+           naming the text; the fields written compactly after the lattice
+           letter ("R 32", "P 4mm") give cctbx's group of the compact symbol.
   eglide:  every setting of the five groups with an e glide (39, 41, 64, 67,
            68, both origins of 68) by its e symbol, spaced, compact and in
            lower case, with its setting suffix: the group cctbx reads from
@@ -1060,9 +1072,356 @@ def run_nogroup(rows):
         problem("only %d texts of no group were tried" % refused_both)
 
 
+AXES_OF_ORDER = {1: ["1"], 2: ["2", "21"], 3: ["3", "31", "32"], 4: ["4", "41", "42", "43"],
+                 6: ["6", "61", "62", "63", "64", "65"]}
+PLANE_LETTERS = "mabcnde"
+
+
+def field_variants(f):
+    """One field of a symbol ("21/c", "4", "-3", "m") with one of its axis
+    or plane symbols replaced by another, put in or taken out."""
+    axis, slash, plane = f.partition("/")
+    if not slash and axis.isalpha():
+        axis, plane = "", axis
+    out = set()
+    bar = axis.startswith("-")
+    digits = axis.lstrip("-")
+    if digits:
+        order = int(digits[0])
+        for other in AXES_OF_ORDER.get(order, []):
+            if other != digits and not bar:
+                out.add(other + ("/" + plane if plane else ""))
+        if len(digits) == 1 and order != 2:
+            out.add(("" if bar else "-") + digits + ("/" + plane if plane and bar else ""))
+        if plane:
+            out.add(axis)
+            out.add(plane)
+        elif not bar and order in (2, 4, 6):
+            out.update(axis + "/" + p for p in PLANE_LETTERS[:5])
+    if plane:
+        for p in PLANE_LETTERS:
+            if p != plane.lower():
+                out.add((axis + "/" if axis else "") + p)
+        if not axis:
+            out.update(("2/" + plane, "21/" + plane))
+    out.discard(f)
+    return out
+
+
+def mixed_forms(rows):
+    """Texts of the short and full symbols of the reference setting of every
+    group (the first row of its number without a setting suffix) with one
+    field changed (field_variants) or two fields exchanged: axes and glides
+    out of place."""
+    by_hm = {hm: hall for i, number, hm, hall, note in rows}
+    seen_numbers, bases = set(), []
+    for i, number, hm, hall, note in rows:
+        if ":" in hm or number in seen_numbers:
+            continue
+        seen_numbers.add(number)
+        short = " ".join(w if k == 0 else w.lower() for k, w in enumerate(hm.split()))
+        bases.append(short)
+        bases.extend(row_full_symbols(i, number, hm, sgtbx.space_group(hall), by_hm))
+    texts, seen = [], set()
+    for base in bases:
+        words = base.split()
+        letter, fields = words[0], words[1:]
+        variants = []
+        for k, f in enumerate(fields):
+            for v in sorted(field_variants(f)):
+                variants.append(fields[:k] + [v] + fields[k + 1:])
+        for a, b in itertools.combinations(range(len(fields)), 2):
+            if fields[a] != fields[b]:
+                swapped = list(fields)
+                swapped[a], swapped[b] = swapped[b], swapped[a]
+                variants.append(swapped)
+        for v in variants:
+            text = " ".join([letter] + v)
+            if text.upper() not in seen:
+                seen.add(text.upper())
+                texts.append(text)
+    return texts
+
+
+def cctbx_hall(text):
+    try:
+        return sgtbx.space_group(text)
+    except RuntimeError:
+        return sgtbx.space_group()
+
+
+def cctbx_reading(text):
+    """The group cctbx reads from a text as a Hermann-Mauguin symbol, origin
+    choice 2 where it knows two (the origin ours reads a symbol without
+    suffix in); None where it refuses the text, or reads it with its blanks
+    taken away as a symbol of other fields ("P 3 1 21" as P 31 2 1, "P 3 2"
+    as P 32)."""
+    for t in (text + " :2", text):
+        try:
+            symbols = sgtbx.space_group_symbols(t)
+        except RuntimeError:
+            continue
+        if symbols.hermann_mauguin().upper().split() != text.upper().split():
+            return None
+        return sgtbx.space_group(symbols.hall())
+    return None
+
+
+def short_of_mixed(text):
+    """The short symbol of a text with axes written before planes, with the
+    axes taken out as (field, axis, rotation, direction): in every field of an
+    orthorhombic text, in the second and third of a tetragonal, trigonal or
+    hexagonal one, the first and third of a cubic one. None for an axis the
+    full symbols never write there."""
+    words = text.split()
+    fields = words[1:]
+    cubic = len(fields) >= 2 and fields[1] in ("3", "-3")
+    first = fields[0].lstrip("-")[:1] if fields else ""
+    system = ("cubic" if cubic else "tetragonal" if first == "4" else "hexagonal" if first in ("3", "6") else
+              "orthorhombic" if len(fields) == 3 and "1" not in fields else "other")
+    short, taken = [], []
+    for k, f in enumerate(fields):
+        axis, slash, plane = f.partition("/")
+        if not slash or system == "other" or (system in ("tetragonal", "hexagonal") and k == 0) or \
+                (system == "cubic" and k == 1):
+            short.append(f)
+            continue
+        order = int(axis[0]) if axis[:1].isdigit() else 0
+        if system == "orthorhombic":
+            rtext, direction = ORTHO_TWOFOLD[k + 1]
+        elif system == "cubic" and k == 0 and order == 4:
+            rtext, direction = FOURFOLD_A, (1, 0, 0)
+        else:
+            rtext, direction = TWOFOLD[(system, k + 1)]
+        if order != (4 if rtext == FOURFOLD_A else 2):
+            return None, []
+        taken.append((axis, rtext, order, direction))
+        short.append(plane)
+    return " ".join(words[:1] + short), taken
+
+
+
+def parse_field(f):
+    """(bar, order, screw, plane letter) of a field; None when it is no field."""
+    m = re.fullmatch(r"(-?)([1-6])([1-5]?)(?:/([a-eA-EmMnN]))?|([a-eA-EmMnN])", f)
+    if not m:
+        return None
+    if m.group(5):
+        return False, 0, 0, m.group(5).upper()
+    return m.group(1) == "-", int(m.group(2)), int(m.group(3) or 0), (m.group(4) or "").upper()
+
+
+def field_directions(fields, rhombohedral):
+    """(direction, basis of the plane normal to it) per field, by the
+    conventions of International Tables: c (for the three axes), [111],
+    [1-10] in the cubic system; c, a, [1-10] in the tetragonal, trigonal and
+    hexagonal ones ([111], [1-10], [1-21] on rhombohedral axes); a, b, c in
+    the orthorhombic and monoclinic ones (b for a short monoclinic symbol)."""
+    x, y, z = (1, 0, 0), (0, 1, 0), (0, 0, 1)
+    first = fields[0].lstrip("-")[:1]
+    diag = ((1, -1, 0), ((1, 1, 0), z))
+    if len(fields) >= 2 and fields[1] in ("3", "-3"):
+        return [(z, (x, y)), ((1, 1, 1), (x, y)), diag]
+    if first == "4":
+        return [(z, (x, y)), (x, (y, z)), diag]
+    if first in ("3", "6") and rhombohedral:
+        return [((1, 1, 1), (x, y)), diag, ((1, -2, 1), ((1, 0, -1), (1, 1, 1)))]
+    if first in ("3", "6"):
+        return [(z, (x, y)), (x, ((1, 2, 0), z)), diag]
+    if len(fields) == 1:
+        return [(y, (z, x))]
+    if len(fields) == 3:
+        return [(x, (y, z)), (y, (z, x)), (z, (x, y))]
+    return None
+
+
+def parallel(a, b):
+    return all(a[i] * b[j] - a[j] * b[i] == 0 for i in range(3) for j in range(3))
+
+
+def element_analysis(group):
+    """Per operator of the cell, cctbx's classification of its rotation
+    (type, axis, sense) and the operator's matrix and translation."""
+    out = []
+    for op in group.all_ops():
+        info = op.r().info()
+        t = [Fraction(v, op.t().den()) for v in op.t().num()]
+        out.append((info.type(), tuple(info.ev()), info.sense(), op.r().num(), t))
+    return out
+
+
+def mean_part(m, t, order):
+    cur, total = list(t), [Fraction(0)] * 3
+    for _ in range(order):
+        total = [total[i] + cur[i] for i in range(3)]
+        cur = [sum(m[3 * i + j] * cur[j] for j in range(3)) for i in range(3)]
+    return [v / order for v in total]
+
+
+def integral(v):
+    return all(x.denominator == 1 for x in v)
+
+
+def written_elements(text, group, rhombohedral):
+    """Whether every axis and plane the text writes is an element of the group
+    in its field's direction (cctbx's analysis of the operators, every shift
+    by a cell vector), and no plane stands normal to an axis written alone.
+    None when the text is no symbol this reads."""
+    words = text.split(":")[0].split()
+    fields = [parse_field(f) for f in words[1:]]
+    if not fields or None in fields:
+        return None
+    dirs = field_directions(words[1:], rhombohedral)
+    if dirs is None:
+        return False
+    ops = element_analysis(group)
+    ltr = [t for typ, ev, sense, m, t in ops if tuple(m) == (1, 0, 0, 0, 1, 0, 0, 0, 1)]
+    for (bar, order, screw, letter), (d, (u, v)) in zip(fields, dirs):
+        if order >= 2 or bar:
+            found = False
+            period = next((Fraction(j, 12) for j in range(1, 13)
+                           if any(integral([Fraction(j, 12) * d[i] - l[i] for i in range(3)]) for l in ltr)), 1)
+            want = [Fraction(screw, order) * period * d[i] for i in range(3)]
+            for typ, ev, sense, m, t in ops:
+                if order == 1 and bar:
+                    found = found or typ == -1
+                    continue
+                if typ != (-order if bar else order) or not parallel(ev, d):
+                    continue
+                if bar:
+                    found = True
+                    break
+                same = all(ev[i] * d[i] >= 0 for i in range(3))
+                if order > 2 and (sense if same else -sense) < 0:
+                    continue
+                for n in itertools.product(range(order), repeat=3):
+                    w = mean_part(m, [t[i] + n[i] for i in range(3)], order)
+                    if integral([w[i] - want[i] for i in range(3)]):
+                        found = True
+                        break
+                if found:
+                    break
+            if not found:
+                return False
+        glides = set()
+        for typ, ev, sense, m, t in ops:
+            if typ == -2 and parallel(ev, d):
+                for n in itertools.product(range(2), repeat=3):
+                    g = mean_part(m, [t[i] + n[i] for i in range(3)], 2)
+                    glides.add(tuple(x % 1 for x in g))
+        if letter:
+            def has(w):
+                return tuple(Fraction(x) % 1 for x in w) in glides
+            normal = [u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3] for k in range(3)]
+            axial = [normal[k] == 0 and has([Fraction(1, 2) if i == k else 0 for i in range(3)]) for k in range(3)]
+            half = lambda a, b, s: [Fraction(a[i] + s * b[i], 2) for i in range(3)]
+            ok = {"M": has([0, 0, 0]), "A": axial[0], "B": axial[1],
+                  "C": has([Fraction(1, 2)] * 3) if rhombohedral else axial[2],
+                  "N": has(half(u, v, 1)),
+                  "D": any(has([Fraction(su * u[i] + sv * v[i], 4) for i in range(3)])
+                           for su in (1, -1) for sv in (1, -1)),
+                  "E": sum(axial) >= 2}[letter]
+            if not ok:
+                return False
+        elif order >= 2 and not bar and glides:
+            return False
+    return True
+
+
+def run_mixed(rows):
+    # The texts found building a group that lacks one of their elements: each
+    # refused, its message naming the text.
+    reported = ["P 21/b m m", "P 2/m m a", "P 21/m c m", "P 21 21/n n", "I 41/a d m", "C 4/m c m", "P 42/n d m",
+                "C 41/a c d", "C 43/a m m", "R 3 2/m :R", "R 3 2/m", "P 4 3 2/m"]
+    for text, line in zip(reported, ask(["build|-|%s|" % t for t in reported])):
+        d, err = parse_build(line)
+        if d is not None:
+            problem("%r: builds %d operators (number %d)" % (text, d["mult"], d["number"]))
+        elif text not in err:
+            problem("%r: refused without naming it: %s" % (text, err))
+    texts = mixed_forms(rows)
+    hall_only = []
+    answers = ask(["build|-|%s|" % t for t in texts])
+    counts = {"cctbx": 0, "short": 0, "refused": 0, "same": 0, "ours refuses": 0, "elements": 0, "hall": 0}
+    for text, line in zip(texts, answers):
+        d, err = parse_build(line)
+        ref, why = cctbx_reading(text), "cctbx's"
+        holds = True
+        if ref is None:
+            short, taken = short_of_mixed(text)
+            if short is not None and short != text:
+                ref, why = cctbx_reading(short), "cctbx's %r" % short
+                # Each axis taken out must be the group's along its direction.
+                holds = ref is not None and all(
+                    Fraction(int(a[1:]) if len(a) > 1 else 0, order) in screws(ref, rtext, order, direction)
+                    for a, rtext, order, direction in taken)
+        if ref is None or not holds:
+            counts["refused"] += 1
+            if d is not None and ref is None and d["hall"].strip().upper() == text.upper() and \
+                    d["setting"] == "Generated from Hall symbol":
+                # A text of axes alone that is no Hermann-Mauguin symbol is
+                # read as a Hall symbol ("P 4 2 3", P 4 3 2), as cctbx reads
+                # it; the Hall reader also takes a few that cctbx does not
+                # ("P -4 2 2": no axis for the third twofold rotation).
+                counts["hall"] += 1
+                if our_set(d["ops"], text) != cell_set(cctbx_hall(text)):
+                    hall_only.append(text)
+                continue
+            if d is not None and ref is None:
+                # A text of no table, whose every written element the group
+                # it builds holds, builds it ("C 1 21 1" is C 1 2 1).
+                ours = sgtbx.space_group()
+                for op in d["ops"]:
+                    ours.expand_smx(sgtbx.rt_mx(op))
+                if ours.order_z() == d["mult"] and written_elements(text, ours, d["hm"].endswith(":R")):
+                    counts["elements"] += 1
+                    continue
+            if d is not None:
+                problem("%r: names no group (%s), ours builds %d operators (number %d): %s" %
+                        (text, "cctbx refuses it" if ref is None else "an axis written is not the group's",
+                         d["mult"], d["number"], ";".join(d["ops"][:6])))
+            continue
+        counts["cctbx" if why == "cctbx's" else "short"] += 1
+        if d is None:
+            counts["ours refuses"] += 1
+            continue
+        counts["same"] += 1
+        if our_set(d["ops"], text) != cell_set(ref):
+            problem("%r: another group than %s %s" % (text, why, ref.type().hall_symbol()))
+    # The fields written compactly after the lattice letter and a blank
+    # ("R 32", "P 4mm", "P 6322"), as cctbx reads them: never a Hall symbol
+    # of a smaller group.
+    seen_numbers, compact = set(), ["R 32", "R 3m", "R -3m", "R -3c", "P 4mm", "P 4322", "P 622", "P 6322"]
+    for i, number, hm, hall, note in rows:
+        if ":" not in hm and number not in seen_numbers and len(hm.split()) > 2:
+            seen_numbers.add(number)
+            compact.append(hm.split()[0] + " " + "".join(hm.split()[1:]).lower())
+    for text, line in zip(compact, ask(["build|-|%s|" % t for t in compact])):
+        d, err = parse_build(line)
+        ref = None
+        for t in (text.replace(" ", "") + ":2", text.replace(" ", "")):
+            ref = ref or cctbx_group(t)
+        if ref is None:
+            problem("%r: cctbx does not read %r" % (text, text.replace(" ", "")))
+        elif d is None:
+            problem("%r: refused: %s" % (text, err))
+        elif our_set(d["ops"], text) != cell_set(ref) or d["number"] != ref.type().number():
+            problem("%r: %d operators, number %d; cctbx %s" % (text, d["mult"], d["number"], ref.type().hall_symbol()))
+    print("%d texts written compactly after the lattice letter" % len(compact))
+    print("%d texts: %d read by cctbx, %d as their short symbol, %d naming no group; ours builds %d of the first "
+          "two as cctbx, refuses %d; builds %d of the last, whose every written element its group holds, and "
+          "%d as the Hall symbols they are" % (len(texts), counts["cctbx"], counts["short"], counts["refused"],
+                                               counts["same"], counts["ours refuses"], counts["elements"],
+                                               counts["hall"]))
+    if hall_only:
+        print("read as Hall symbols that cctbx refuses: %s" % ", ".join(hall_only))
+    if len(texts) < 3000:
+        problem("only %d texts tried" % len(texts))
+
+
 rows = table_rows()
 {"nogroup": run_nogroup, "keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff,
- "eglide": run_eglide, "forms": run_forms}[MODE](rows)
+ "eglide": run_eglide, "forms": run_forms, "mixed": run_mixed}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
     for p in problems[:int(__import__("os").environ.get("NPROB", "20"))]:
