@@ -69,7 +69,6 @@ cctbx.sgtbx.space_group(hall of the row).
            parallel tests.
 Exits non-zero when anything disagrees, listing up to 20 problems.
 """
-import itertools
 import random
 import re
 import subprocess
@@ -80,6 +79,8 @@ import gemmi
 import numpy as np
 import spglib
 from cctbx import sgtbx, uctbx  # a missing oracle must fail the test
+from symbol_texts import (FOURFOLD_A, ORTHO_TWOFOLD, TWOFOLD, cctbx_group, full_symbols,
+                          judge, screws, variants)
 
 DUMP = sys.argv[1]
 MODE = sys.argv[2]
@@ -393,71 +394,6 @@ def shifted(group, shift):
         rs = [sum(r[3 * a + b] * shift[b] for b in range(3)) for a in range(3)]
         out.add((r, tuple((t[a] + shift[a] - rs[a]) % 1 for a in range(3))))
     return out
-
-# (rotation, axis) of the twofold or fourfold axes of the symmetry directions
-# that full symbols name, per crystal system and field.
-TWOFOLD = {("tetragonal", 2): ("x,-y,-z", (1, 0, 0)), ("tetragonal", 3): ("y,x,-z", (1, 1, 0)),
-           ("hexagonal", 2): ("x-y,-y,-z", (1, 0, 0)), ("hexagonal", 3): ("-y,-x,-z", (1, -1, 0)),
-           ("cubic", 1): ("x,-y,-z", (1, 0, 0)), ("cubic", 3): ("y,x,-z", (1, 1, 0))}
-FOURFOLD_A = "x,-z,y"
-
-
-def screws(group, rtext, order, axis):
-    """The screw parts, in units of the axis vector, of the operators of group
-    with the rotation rtext (of the given order) along axis."""
-    r = tuple(sgtbx.rt_mx(rtext).r().num())
-    found = set()
-    comp = [i for i in range(3) if axis[i] != 0][0]
-    for op in group.all_ops():
-        m = op.r().num()
-        if tuple(m) != r:
-            continue
-        # Parallel axes of one operator class alternate between kinds (the
-        # twofold and 21 axes along [110] of a P cell): every lattice shift.
-        for shift in itertools.product((-1, 0, 1), repeat=3):
-            cur = [Fraction(x, op.t().den()) + shift[i] for i, x in enumerate(op.t().num())]
-            total = [Fraction(0)] * 3
-            for _ in range(order):
-                total = [total[i] + cur[i] for i in range(3)]
-                cur = [sum(m[3 * i + j] * cur[j] for j in range(3)) for i in range(3)]
-            found.add((total[comp] / order / axis[comp]) % 1)
-    return found
-
-
-def axis_prefix(group, system, field):
-    """The rotation part of the full symbol of a direction field: "2", "21",
-    "4", "42", "41" or "43"; None when the direction has no such axis."""
-    if system == "cubic" and field == 1:
-        s = screws(group, FOURFOLD_A, 4, (1, 0, 0))
-        for value, name in ((Fraction(0), "4"), (Fraction(1, 2), "42"), (Fraction(1, 4), "41"),
-                            (Fraction(3, 4), "43")):
-            if value in s:
-                return name
-    rtext, axis = TWOFOLD[(system, field)]
-    s = screws(group, rtext, 2, axis)
-    if Fraction(0) in s:
-        return "2"
-    return "21" if s else None
-
-
-def full_symbols(fields, group, system):
-    """The full symbols of a centrosymmetric short symbol (letter + fields):
-    each plane of a secondary or tertiary direction (and the first field of a
-    cubic symbol) with the axis along its normal written before it."""
-    out = list(fields)
-    for f in range(1, len(fields)):
-        text = fields[f]
-        if (system == "cubic" and f == 2) or (system != "cubic" and f == 1) or not text.isalpha():
-            continue
-        prefix = axis_prefix(group, system, f)
-        if prefix is None:
-            return []
-        out[f] = prefix + "/" + text
-    symbols = [" ".join(out)]
-    if system == "cubic" and out[2] == "-3":
-        symbols.append(" ".join(out[:2] + ["3"] + out[3:]))
-    return symbols
-
 
 def high_settings(rows, table_hm):
     """Tetragonal, trigonal, hexagonal and cubic settings that the table does
@@ -840,9 +776,6 @@ def row_full_symbols(i, number, hm, group, by_hm):
     return [f + (" :" + suffix if colon else "") for f in out]
 
 
-ORTHO_TWOFOLD = {1: ("x,-y,-z", (1, 0, 0)), 2: ("-x,y,-z", (0, 1, 0)), 3: ("-x,-y,z", (0, 0, 1))}
-
-
 def other_axes(full, number, group):
     """The full symbol with one written axis replaced by another of its order
     ("P 4/m 21/m 2/m" for "P 4/m 2/m 2/m"), each with whether the group has
@@ -1006,13 +939,6 @@ def no_group_texts(rows):
     return out
 
 
-def cctbx_group(text):
-    try:
-        return sgtbx.space_group_info(text).group()
-    except RuntimeError:
-        return None
-
-
 def run_nogroup(rows):
     table = {hm.upper() for i, number, hm, hall, note in rows}
     # The full symbols of the rows (which cctbx does not read as symbols):
@@ -1072,42 +998,6 @@ def run_nogroup(rows):
         problem("only %d texts of no group were tried" % refused_both)
 
 
-AXES_OF_ORDER = {1: ["1"], 2: ["2", "21"], 3: ["3", "31", "32"], 4: ["4", "41", "42", "43"],
-                 6: ["6", "61", "62", "63", "64", "65"]}
-PLANE_LETTERS = "mabcnde"
-
-
-def field_variants(f):
-    """One field of a symbol ("21/c", "4", "-3", "m") with one of its axis
-    or plane symbols replaced by another, put in or taken out."""
-    axis, slash, plane = f.partition("/")
-    if not slash and axis.isalpha():
-        axis, plane = "", axis
-    out = set()
-    bar = axis.startswith("-")
-    digits = axis.lstrip("-")
-    if digits:
-        order = int(digits[0])
-        for other in AXES_OF_ORDER.get(order, []):
-            if other != digits and not bar:
-                out.add(other + ("/" + plane if plane else ""))
-        if len(digits) == 1 and order != 2:
-            out.add(("" if bar else "-") + digits + ("/" + plane if plane and bar else ""))
-        if plane:
-            out.add(axis)
-            out.add(plane)
-        elif not bar and order in (2, 4, 6):
-            out.update(axis + "/" + p for p in PLANE_LETTERS[:5])
-    if plane:
-        for p in PLANE_LETTERS:
-            if p != plane.lower():
-                out.add((axis + "/" if axis else "") + p)
-        if not axis:
-            out.update(("2/" + plane, "21/" + plane))
-    out.discard(f)
-    return out
-
-
 def mixed_forms(rows):
     """Texts of the short and full symbols of the reference setting of every
     group (the first row of its number without a setting suffix) with one
@@ -1124,208 +1014,12 @@ def mixed_forms(rows):
         bases.extend(row_full_symbols(i, number, hm, sgtbx.space_group(hall), by_hm))
     texts, seen = [], set()
     for base in bases:
-        words = base.split()
-        letter, fields = words[0], words[1:]
-        variants = []
-        for k, f in enumerate(fields):
-            for v in sorted(field_variants(f)):
-                variants.append(fields[:k] + [v] + fields[k + 1:])
-        for a, b in itertools.combinations(range(len(fields)), 2):
-            if fields[a] != fields[b]:
-                swapped = list(fields)
-                swapped[a], swapped[b] = swapped[b], swapped[a]
-                variants.append(swapped)
-        for v in variants:
-            text = " ".join([letter] + v)
+        for text in variants(base):
             if text.upper() not in seen:
                 seen.add(text.upper())
                 texts.append(text)
     return texts
 
-
-def cctbx_hall(text):
-    try:
-        return sgtbx.space_group(text)
-    except RuntimeError:
-        return sgtbx.space_group()
-
-
-def cctbx_reading(text):
-    """The group cctbx reads from a text as a Hermann-Mauguin symbol, origin
-    choice 2 where it knows two (the origin ours reads a symbol without
-    suffix in); None where it refuses the text, or reads it with its blanks
-    taken away as a symbol of other fields ("P 3 1 21" as P 31 2 1, "P 3 2"
-    as P 32)."""
-    for t in (text + " :2", text):
-        try:
-            symbols = sgtbx.space_group_symbols(t)
-        except RuntimeError:
-            continue
-        if symbols.hermann_mauguin().upper().split() != text.upper().split():
-            return None
-        return sgtbx.space_group(symbols.hall())
-    return None
-
-
-def short_of_mixed(text):
-    """The short symbol of a text with axes written before planes, with the
-    axes taken out as (field, axis, rotation, direction): in every field of an
-    orthorhombic text, in the second and third of a tetragonal, trigonal or
-    hexagonal one, the first and third of a cubic one. None for an axis the
-    full symbols never write there."""
-    words = text.split()
-    fields = words[1:]
-    cubic = len(fields) >= 2 and fields[1] in ("3", "-3")
-    first = fields[0].lstrip("-")[:1] if fields else ""
-    system = ("cubic" if cubic else "tetragonal" if first == "4" else "hexagonal" if first in ("3", "6") else
-              "orthorhombic" if len(fields) == 3 and "1" not in fields else "other")
-    short, taken = [], []
-    for k, f in enumerate(fields):
-        axis, slash, plane = f.partition("/")
-        if not slash or system == "other" or (system in ("tetragonal", "hexagonal") and k == 0) or \
-                (system == "cubic" and k == 1):
-            short.append(f)
-            continue
-        order = int(axis[0]) if axis[:1].isdigit() else 0
-        if system == "orthorhombic":
-            rtext, direction = ORTHO_TWOFOLD[k + 1]
-        elif system == "cubic" and k == 0 and order == 4:
-            rtext, direction = FOURFOLD_A, (1, 0, 0)
-        else:
-            rtext, direction = TWOFOLD[(system, k + 1)]
-        if order != (4 if rtext == FOURFOLD_A else 2):
-            return None, []
-        taken.append((axis, rtext, order, direction))
-        short.append(plane)
-    return " ".join(words[:1] + short), taken
-
-
-
-def parse_field(f):
-    """(bar, order, screw, plane letter) of a field; None when it is no field."""
-    m = re.fullmatch(r"(-?)([1-6])([1-5]?)(?:/([a-eA-EmMnN]))?|([a-eA-EmMnN])", f)
-    if not m:
-        return None
-    if m.group(5):
-        return False, 0, 0, m.group(5).upper()
-    return m.group(1) == "-", int(m.group(2)), int(m.group(3) or 0), (m.group(4) or "").upper()
-
-
-def field_directions(fields, rhombohedral):
-    """(direction, basis of the plane normal to it) per field, by the
-    conventions of International Tables: c (for the three axes), [111],
-    [1-10] in the cubic system; c, a, [1-10] in the tetragonal, trigonal and
-    hexagonal ones ([111], [1-10], [1-21] on rhombohedral axes); a, b, c in
-    the orthorhombic and monoclinic ones (b for a short monoclinic symbol)."""
-    x, y, z = (1, 0, 0), (0, 1, 0), (0, 0, 1)
-    first = fields[0].lstrip("-")[:1]
-    diag = ((1, -1, 0), ((1, 1, 0), z))
-    if len(fields) >= 2 and fields[1] in ("3", "-3"):
-        return [(z, (x, y)), ((1, 1, 1), (x, y)), diag]
-    if first == "4":
-        return [(z, (x, y)), (x, (y, z)), diag]
-    if first in ("3", "6") and rhombohedral:
-        return [((1, 1, 1), (x, y)), diag, ((1, -2, 1), ((1, 0, -1), (1, 1, 1)))]
-    if first in ("3", "6"):
-        return [(z, (x, y)), (x, ((1, 2, 0), z)), diag]
-    if len(fields) == 1:
-        return [(y, (z, x))]
-    if len(fields) == 3:
-        return [(x, (y, z)), (y, (z, x)), (z, (x, y))]
-    return None
-
-
-def parallel(a, b):
-    return all(a[i] * b[j] - a[j] * b[i] == 0 for i in range(3) for j in range(3))
-
-
-def element_analysis(group):
-    """Per operator of the cell, cctbx's classification of its rotation
-    (type, axis, sense) and the operator's matrix and translation."""
-    out = []
-    for op in group.all_ops():
-        info = op.r().info()
-        t = [Fraction(v, op.t().den()) for v in op.t().num()]
-        out.append((info.type(), tuple(info.ev()), info.sense(), op.r().num(), t))
-    return out
-
-
-def mean_part(m, t, order):
-    cur, total = list(t), [Fraction(0)] * 3
-    for _ in range(order):
-        total = [total[i] + cur[i] for i in range(3)]
-        cur = [sum(m[3 * i + j] * cur[j] for j in range(3)) for i in range(3)]
-    return [v / order for v in total]
-
-
-def integral(v):
-    return all(x.denominator == 1 for x in v)
-
-
-def written_elements(text, group, rhombohedral):
-    """Whether every axis and plane the text writes is an element of the group
-    in its field's direction (cctbx's analysis of the operators, every shift
-    by a cell vector), and no plane stands normal to an axis written alone.
-    None when the text is no symbol this reads."""
-    words = text.split(":")[0].split()
-    fields = [parse_field(f) for f in words[1:]]
-    if not fields or None in fields:
-        return None
-    dirs = field_directions(words[1:], rhombohedral)
-    if dirs is None:
-        return False
-    ops = element_analysis(group)
-    ltr = [t for typ, ev, sense, m, t in ops if tuple(m) == (1, 0, 0, 0, 1, 0, 0, 0, 1)]
-    for (bar, order, screw, letter), (d, (u, v)) in zip(fields, dirs):
-        if order >= 2 or bar:
-            found = False
-            period = next((Fraction(j, 12) for j in range(1, 13)
-                           if any(integral([Fraction(j, 12) * d[i] - l[i] for i in range(3)]) for l in ltr)), 1)
-            want = [Fraction(screw, order) * period * d[i] for i in range(3)]
-            for typ, ev, sense, m, t in ops:
-                if order == 1 and bar:
-                    found = found or typ == -1
-                    continue
-                if typ != (-order if bar else order) or not parallel(ev, d):
-                    continue
-                if bar:
-                    found = True
-                    break
-                same = all(ev[i] * d[i] >= 0 for i in range(3))
-                if order > 2 and (sense if same else -sense) < 0:
-                    continue
-                for n in itertools.product(range(order), repeat=3):
-                    w = mean_part(m, [t[i] + n[i] for i in range(3)], order)
-                    if integral([w[i] - want[i] for i in range(3)]):
-                        found = True
-                        break
-                if found:
-                    break
-            if not found:
-                return False
-        glides = set()
-        for typ, ev, sense, m, t in ops:
-            if typ == -2 and parallel(ev, d):
-                for n in itertools.product(range(2), repeat=3):
-                    g = mean_part(m, [t[i] + n[i] for i in range(3)], 2)
-                    glides.add(tuple(x % 1 for x in g))
-        if letter:
-            def has(w):
-                return tuple(Fraction(x) % 1 for x in w) in glides
-            normal = [u[(k + 1) % 3] * v[(k + 2) % 3] - u[(k + 2) % 3] * v[(k + 1) % 3] for k in range(3)]
-            axial = [normal[k] == 0 and has([Fraction(1, 2) if i == k else 0 for i in range(3)]) for k in range(3)]
-            half = lambda a, b, s: [Fraction(a[i] + s * b[i], 2) for i in range(3)]
-            ok = {"M": has([0, 0, 0]), "A": axial[0], "B": axial[1],
-                  "C": has([Fraction(1, 2)] * 3) if rhombohedral else axial[2],
-                  "N": has(half(u, v, 1)),
-                  "D": any(has([Fraction(su * u[i] + sv * v[i], 4) for i in range(3)])
-                           for su in (1, -1) for sv in (1, -1)),
-                  "E": sum(axial) >= 2}[letter]
-            if not ok:
-                return False
-        elif order >= 2 and not bar and glides:
-            return False
-    return True
 
 
 def run_mixed(rows):
@@ -1342,52 +1036,17 @@ def run_mixed(rows):
     texts = mixed_forms(rows)
     hall_only = []
     answers = ask(["build|-|%s|" % t for t in texts])
-    counts = {"cctbx": 0, "short": 0, "refused": 0, "same": 0, "ours refuses": 0, "elements": 0, "hall": 0}
+    counts = {}
     for text, line in zip(texts, answers):
         d, err = parse_build(line)
-        ref, why = cctbx_reading(text), "cctbx's"
-        holds = True
-        if ref is None:
-            short, taken = short_of_mixed(text)
-            if short is not None and short != text:
-                ref, why = cctbx_reading(short), "cctbx's %r" % short
-                # Each axis taken out must be the group's along its direction.
-                holds = ref is not None and all(
-                    Fraction(int(a[1:]) if len(a) > 1 else 0, order) in screws(ref, rtext, order, direction)
-                    for a, rtext, order, direction in taken)
-        if ref is None or not holds:
-            counts["refused"] += 1
-            if d is not None and ref is None and d["hall"].strip().upper() == text.upper() and \
-                    d["setting"] == "Generated from Hall symbol":
-                # A text of axes alone that is no Hermann-Mauguin symbol is
-                # read as a Hall symbol ("P 4 2 3", P 4 3 2), as cctbx reads
-                # it; the Hall reader also takes a few that cctbx does not
-                # ("P -4 2 2": no axis for the third twofold rotation).
-                counts["hall"] += 1
-                if our_set(d["ops"], text) != cell_set(cctbx_hall(text)):
-                    hall_only.append(text)
-                continue
-            if d is not None and ref is None:
-                # A text of no table, whose every written element the group
-                # it builds holds, builds it ("C 1 21 1" is C 1 2 1).
-                ours = sgtbx.space_group()
-                for op in d["ops"]:
-                    ours.expand_smx(sgtbx.rt_mx(op))
-                if ours.order_z() == d["mult"] and written_elements(text, ours, d["hm"].endswith(":R")):
-                    counts["elements"] += 1
-                    continue
-            if d is not None:
-                problem("%r: names no group (%s), ours builds %d operators (number %d): %s" %
-                        (text, "cctbx refuses it" if ref is None else "an axis written is not the group's",
-                         d["mult"], d["number"], ";".join(d["ops"][:6])))
-            continue
-        counts["cctbx" if why == "cctbx's" else "short"] += 1
-        if d is None:
-            counts["ours refuses"] += 1
-            continue
-        counts["same"] += 1
-        if our_set(d["ops"], text) != cell_set(ref):
-            problem("%r: another group than %s %s" % (text, why, ref.type().hall_symbol()))
+        hall_read = d is not None and d["hall"].strip().upper() == text.upper() and \
+            d["setting"] == "Generated from Hall symbol"
+        kind, wrong = judge(text, None if d is None else d["ops"], d is not None and d["hm"].endswith(":R"), hall_read)
+        counts[kind] = counts.get(kind, 0) + 1
+        if kind == "hall only":
+            hall_only.append(text)
+        if wrong:
+            problem("%r: %s" % (text, wrong))
     # The fields written compactly after the lattice letter and a blank
     # ("R 32", "P 4mm", "P 6322"), as cctbx reads them: never a Hall symbol
     # of a smaller group.
@@ -1408,11 +1067,10 @@ def run_mixed(rows):
         elif our_set(d["ops"], text) != cell_set(ref) or d["number"] != ref.type().number():
             problem("%r: %d operators, number %d; cctbx %s" % (text, d["mult"], d["number"], ref.type().hall_symbol()))
     print("%d texts written compactly after the lattice letter" % len(compact))
-    print("%d texts: %d read by cctbx, %d as their short symbol, %d naming no group; ours builds %d of the first "
-          "two as cctbx, refuses %d; builds %d of the last, whose every written element its group holds, and "
-          "%d as the Hall symbols they are" % (len(texts), counts["cctbx"], counts["short"], counts["refused"],
-                                               counts["same"], counts["ours refuses"], counts["elements"],
-                                               counts["hall"]))
+    print("%d texts: %d refused, %d built as cctbx reads them, %d built holding every element they write, %d read "
+          "as Hall symbols as cctbx reads them, %d as Hall symbols cctbx does not take" %
+          (len(texts), counts.get("refused", 0), counts.get("cctbx", 0), counts.get("elements", 0),
+           counts.get("hall", 0), counts.get("hall only", 0)))
     if hall_only:
         print("read as Hall symbols that cctbx refuses: %s" % ", ".join(hall_only))
     if len(texts) < 3000:
