@@ -1169,17 +1169,6 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
               hm);
     return;
   }
-  // Every axis and plane the text writes must be the group's, in its place;
-  // the table's own name of a row, spaced or compact, names that row (the
-  // fields of "P4212" are the table's "P 4 21 2").
-  const std::string written = renamed_row(without_subscript_brackets(given));
-  const bool table_name = row > 0 && compact_of(spgr_table_row(row).hm.view()) == compact_of(written);
-  if (std::string missing; read_as_hm && generators == nullptr && !table_name &&
-                           !written_elements_hold(written, g, &missing)) {
-    reset_record(g);
-    set_error(symm_error, symm_error_message, " The symbol ", given, " names no space group: ", missing);
-    return;
-  }
   // A symbol no row of the table names is read by the Hermann-Mauguin rules
   // alone, which build something from almost any letters ("P 1 1 1" a
   // mirror, "P 4/n 4/n 4/n" P 4/n n c): the group must be of the point group
@@ -1191,6 +1180,17 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
     return;
   }
 
+  // Every axis and plane the text writes must be the group's, in its place;
+  // the table's own name of a row, spaced or compact, names that row (the
+  // fields of "P4212" are the table's "P 4 21 2").
+  const std::string written = renamed_row(without_subscript_brackets(given));
+  const bool table_name = row > 0 && compact_of(spgr_table_row(row).hm.view()) == compact_of(written);
+  if (std::string missing; read_as_hm && generators == nullptr && !table_name &&
+                           !written_elements_hold(written, g, &missing)) {
+    reset_record(g);
+    set_error(symm_error, symm_error_message, " The symbol ", given, " names no space group: ", missing);
+    return;
+  }
   for (int i = 0; i < std::min(g.multiplicity, max_sym_ops); ++i)
     g.op_texts[static_cast<std::size_t>(i)] =
         get_symsymbi(g.ops[static_cast<std::size_t>(i)].rotation, g.ops[static_cast<std::size_t>(i)].translation);

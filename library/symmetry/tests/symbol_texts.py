@@ -149,7 +149,8 @@ def cctbx_reading(text):
             symbols = sgtbx.space_group_symbols(t)
         except RuntimeError:
             continue
-        if symbols.hermann_mauguin().upper().split() != text.upper().split():
+        hm = symbols.hermann_mauguin().upper().split()
+        if hm != text.upper().split() and "".join(hm) == "".join(text.upper().split()):
             return None
         return sgtbx.space_group(symbols.hall())
     return None
