@@ -441,12 +441,14 @@ TEST(space_group_constructor, texts_whose_group_lacks_an_element_they_write) {
   }
   // Texts whose every element the group holds: the F centring puts 21 axes
   // beside the twofold ones; the older full cubic symbol; full symbols on
-  // rhombohedral axes; an e glide.
+  // rhombohedral axes; e glides normal to c and to a; the inversion of a
+  // symbol with an origin choice that its group has one of.
   struct b {
     std::string_view symbol, as;
   } built[] = {{"F 21/d d d", "F d d d"}, {"P 4/m 3 2/m", "P m -3 m"},
                {"R -3 2/m :R", "R -3 m :R"},   {"R -3 2/c :R", "R -3 c :R"}, {"C m c e", "C m c a"},
-               {"P 21/c", "P 1 21/c 1"},       {"P 42/n 2/b 2/c", "P 42/n b c"}};
+               {"P 21/c", "P 1 21/c 1"},       {"P 42/n 2/b 2/c", "P 42/n b c"},
+               {"P -1 :1", "P -1"},            {"A e a 2", "A b a 2"}};
   for (const b& k : built) {
     SCOPED_TRACE(k.symbol);
     auto g = build(k.symbol);
