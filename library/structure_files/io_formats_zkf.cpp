@@ -412,6 +412,40 @@ bool read_group_number(std::string_view text, int& number) {
   return count == 1;
 }
 
+// True when every word after the lattice letter is a field of a
+// Hermann-Mauguin symbol ("P -4 2 2", "P 2 4 2": an axis of order 1 to 6 with
+// its screw or bar, a plane after a slash, or a plane letter alone). Such a
+// text is read as the Hermann-Mauguin symbol it spells, as a CIF's H-M item
+// is: as a Hall symbol only where the tables list it as one.
+bool hermann_mauguin_shaped(std::string_view text) {
+  std::string s(trim_both(text));
+  if (s.size() < 3 || std::string_view("PABCFIRpabcfir").find(s[0]) == std::string_view::npos || s[1] != ' ')
+    return false;
+  auto plane = [](char c) { return std::string_view("abcdemnABCDEMN").find(c) != std::string_view::npos; };
+  std::size_t i = 1;
+  int fields = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i >= s.size()) break;
+    const std::size_t start = i;
+    while (i < s.size() && s[i] != ' ') ++i;
+    const std::string_view w = std::string_view(s).substr(start, i - start);
+    std::size_t k = 0;
+    const bool bar = w[k] == '-';
+    if (bar) ++k;
+    if (k < w.size() && w[k] >= '1' && w[k] <= '6') {
+      ++k;
+      if (!bar && k < w.size() && w[k] >= '1' && w[k] < w[k - 1]) ++k;
+      if (!bar && k + 2 == w.size() && w[k] == '/' && plane(w[k + 1])) k += 2;
+    } else if (!bar && w.size() == 1 && plane(w[0])) {
+      k = 1;
+    }
+    if (k != w.size()) return false;
+    ++fields;
+  }
+  return fields >= 1 && fields <= 3;
+}
+
 // The precision the coordinates of an atom line are written to: its words
 // after the keyword, label and species.
 vec3f written_coordinates(std::string_view line) {
@@ -534,11 +568,17 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   // names no group: the symbol alone would build one of another setting.
   const bool unknown_setting = !symm_error && (spgr || ops.empty()) && spg.number == 0 &&
                                symbol.view().find(':') != std::string_view::npos;
-  if (symm_error || spg.multiplicity <= 0 || unknown_setting) {
+  // A text of Hermann-Mauguin fields that no table or symbol rule knows,
+  // which only a Hall reading of its letters builds ("P -4 2 2").
+  const bool hall_of_fields = !symm_error && (spgr || ops.empty()) && spg.number == 0 &&
+                              spg.setting_text.view().starts_with("Generated from Hall") &&
+                              hermann_mauguin_shaped(symbol.view());
+  if (symm_error || spg.multiplicity <= 0 || unknown_setting || hall_of_fields) {
     // Never a group of no operators: the line that names it is the error.
     set_error(err_form, err_form_mess, " Line ", spgr_line(), ": the space group ", symbol.trimmed(), " cannot be built:",
               symm_error       ? std::string(symm_error_message.trimmed())
               : unknown_setting ? std::string(" the tables know no such setting of a group")
+              : hall_of_fields  ? std::string(" no Hermann-Mauguin symbol, and no Hall symbol of the tables")
                                 : std::string(" no operators"));
     deallocate_atom_list(atoms);
     return;

@@ -283,8 +283,12 @@ std::string short_of_full(std::string_view symbol, std::vector<std::pair<int, st
     if (twofold_only) return axis == "2" || axis == "21";
     return axis == "2" || axis == "21" || axis == "4" || axis == "41" || axis == "42" || axis == "43";
   };
-  const bool orthorhombic =
-      fields.size() == 3 && std::all_of(fields.begin(), fields.end(), [&](const std::string& f) { return axis_and_plane(f, true); });
+  // An orthorhombic symbol writes twofold axes and planes only; some of its
+  // planes may stand with their axes and some without ("F 21/d d d").
+  const bool orthorhombic = fields.size() == 3 && std::all_of(fields.begin(), fields.end(), [&](const std::string& f) {
+                              return axis_and_plane(f, true) || f == "2" || f == "21" ||
+                                     (f.size() == 1 && std::isalpha(static_cast<unsigned char>(f[0])));
+                            });
   std::string out(1, letter);
   std::vector<std::pair<int, std::string>> taken;
   for (std::size_t k = 0; k < fields.size(); ++k) {
@@ -552,6 +556,227 @@ bool builds_stated_point_group(std::string_view symbol, const space_group& g) {
   return true;
 }
 
+// What one field of a Hermann-Mauguin symbol writes, looked for in a built
+// group: the symmetry direction of the field (a lattice vector), the basis of
+// the lattice vectors in the plane normal to it (for the glide letters n and
+// d), and the group's operators in the cell with its centring vectors.
+struct field_direction {
+  vec3i d, u, v;
+};
+
+struct element_search {
+  const space_group& g;
+  bool rhombohedral = false;
+
+  int count() const { return std::min(g.multiplicity, max_sym_ops); }
+
+  static int det(const mat3i& m) {
+    return m(1, 1) * (m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2)) - m(1, 2) * (m(2, 1) * m(3, 3) - m(2, 3) * m(3, 1)) +
+           m(1, 3) * (m(2, 1) * m(3, 2) - m(2, 2) * m(3, 1));
+  }
+  static bool near_integer(double x) { return std::fabs(x - std::round(x)) < 1.0e-3; }
+  static vec3d real(const vec3i& a) { return vec3d{{double(a[0]), double(a[1]), double(a[2])}}; }
+  static vec3d times(const mat3i& m, const vec3d& x) {
+    vec3d r{};
+    for (int i = 1; i <= 3; ++i) r(i) = m(i, 1) * x(1) + m(i, 2) * x(2) + m(i, 3) * x(3);
+    return r;
+  }
+  static bool integral(const vec3d& x) { return near_integer(x[0]) && near_integer(x[1]) && near_integer(x[2]); }
+
+  // The order of a proper rotation p about d (p d = d), rotating the right way
+  // round d where `sense` asks it (a 41 axis is not a 43 one); 0 when p is
+  // no rotation about d.
+  static int order_about(const mat3i& p, const vec3i& d, bool sense) {
+    if (p == mat3i::identity() || !(p * d == d)) return 0;
+    int order = 1;
+    for (mat3i q = p; !(q == mat3i::identity()); q = q * p)
+      if (++order > 6) return 0;
+    if (sense && order > 2) {
+      // det[e, p e, d] > 0 for a cell axis e off the axis: anticlockwise seen
+      // from the tip of d.
+      for (int k = 0; k < 3; ++k) {
+        vec3i e{};
+        e[static_cast<std::size_t>(k)] = 1;
+        const vec3i pe = p * e;
+        mat3i m = mat3i::from_rows({e[0], pe[0], d[0], e[1], pe[1], d[1], e[2], pe[2], d[2]});
+        if (const int s = det(m); s != 0) return s > 0 ? order : 0;
+      }
+    }
+    return order;
+  }
+
+  // The shortest lattice vector along d, the centring vectors counted.
+  vec3d period(const vec3i& d) const {
+    for (int j = 1; j < 12; ++j) {
+      const vec3d w = (double(j) / 12.0) * real(d);
+      for (int k = 0; k < std::max(g.num_lattice, 1); ++k) {
+        const vec3f& l = g.lattice_vectors[static_cast<std::size_t>(k)];
+        if (integral(w - vec3d{{double(l[0]), double(l[1]), double(l[2])}})) return w;
+      }
+    }
+    return real(d);
+  }
+
+  // An axis of the given order along d, proper (its screw part, the mean of
+  // its translation over its powers, `screw`/order of the period along d, a
+  // lattice vector along d apart) or barred (a rotoinversion, which has a
+  // fixed point). Every shift of an operator by a cell vector counts: the
+  // twofold axes along [110] of a P cell lie beside 21 axes.
+  bool axis(const vec3i& d, int order, int screw, bool bar) const {
+    const vec3d want = (double(screw) / double(order)) * period(d);
+    for (int k = 0; k < count(); ++k) {
+      const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
+      const int s = det(op.rotation);
+      if ((s < 0) != bar) continue;
+      mat3i p = op.rotation;
+      if (bar)
+        for (int& e : p.a) e = -e;
+      if (order == 1) {
+        if (bar && p == mat3i::identity()) return true;  // -1: the inversion
+        continue;
+      }
+      if (order_about(p, d, !bar) != order) continue;
+      if (bar) return true;
+      for (int shift = 0; shift < order * order * order; ++shift) {
+        vec3d x{{op.translation[0] + double(shift % order), op.translation[1] + double(shift / order % order),
+                 op.translation[2] + double(shift / (order * order))}};
+        vec3d mean{};
+        for (int q = 0; q < order; ++q) {
+          mean = mean + x;
+          x = times(p, x);
+        }
+        if (integral((1.0 / double(order)) * mean - want)) return true;
+      }
+    }
+    return false;
+  }
+
+  // A reflection across the plane normal to d whose glide (the mean of its
+  // translation over its two powers) is one of `glides`, a cell vector
+  // apart; with no glides given, any plane normal to d.
+  bool plane(const vec3i& d, const std::vector<vec3d>& glides, bool any) const {
+    for (int k = 0; k < count(); ++k) {
+      const sym_oper& op = g.ops[static_cast<std::size_t>(k)];
+      if (det(op.rotation) > 0) continue;
+      mat3i p = op.rotation;
+      for (int& e : p.a) e = -e;
+      if (order_about(p, d, false) != 2) continue;
+      if (any) return true;
+      for (int shift = 0; shift < 8; ++shift) {
+        const vec3d x{{op.translation[0] + double(shift & 1), op.translation[1] + double(shift >> 1 & 1),
+                       op.translation[2] + double(shift >> 2)}};
+        const vec3d glide = 0.5 * (x + times(op.rotation, x));
+        for (const vec3d& w : glides)
+          if (integral(glide - w)) return true;
+      }
+    }
+    return false;
+  }
+
+  // The glide a plane letter writes in the plane normal to f.d: m none; a, b,
+  // c half a cell axis in that plane (on rhombohedral axes c is half the
+  // threefold axis [111]); n half the diagonal u + v of the plane's lattice;
+  // d a quarter of a diagonal; e two axial glides of the plane at once.
+  bool plane_letter(const field_direction& f, char letter) const {
+    const vec3i normal{{f.u[1] * f.v[2] - f.u[2] * f.v[1], f.u[2] * f.v[0] - f.u[0] * f.v[2],
+                        f.u[0] * f.v[1] - f.u[1] * f.v[0]}};
+    auto axial = [&](int k) {
+      vec3d w{};
+      w[static_cast<std::size_t>(k)] = 0.5;
+      return normal[static_cast<std::size_t>(k)] == 0 && plane(f.d, {w}, false);
+    };
+    switch (letter) {
+      case 'M': return plane(f.d, {vec3d{}}, false);
+      case 'A': return axial(0);
+      case 'B': return axial(1);
+      case 'C':
+        if (rhombohedral) return plane(f.d, {vec3d{{0.5, 0.5, 0.5}}}, false);
+        return axial(2);
+      case 'N': return plane(f.d, {0.5 * (real(f.u) + real(f.v))}, false);
+      case 'D':
+        return plane(f.d,
+                     {0.25 * (real(f.u) + real(f.v)), 0.25 * (real(f.u) - real(f.v)), 0.25 * (real(f.v) - real(f.u)),
+                      -0.25 * (real(f.u) + real(f.v))},
+                     false);
+      case 'E': return (axial(0) ? 1 : 0) + (axial(1) ? 1 : 0) + (axial(2) ? 1 : 0) >= 2;
+      default: return false;
+    }
+  }
+};
+
+std::string direction_text(const vec3i& d) {
+  std::string s = "[";
+  for (const int c : {d[0], d[1], d[2]}) s += c < 0 ? "-" + std::to_string(-c) : std::to_string(c);
+  return s + "]";
+}
+
+// Whether every axis and every plane a Hermann-Mauguin text writes is an
+// element of the group built from it, along (axes) or normal to (planes) the
+// symmetry direction of its field: c, a, a-b in the tetragonal, trigonal and
+// hexagonal systems (on rhombohedral axes [111], [1-10], [1-21]); c (for the
+// three cell axes: "P a -3" glides along a across c), a+b+c, a-b in the cubic
+// one; a, b, c in the orthorhombic and monoclinic ones (the short monoclinic
+// symbol along b). An axis written alone states that no
+// plane stands normal to it (a plane is never left out of a symbol, short or
+// full): "P 4 3 2/m" names no group. A text of no symbol's shape is left to
+// the other checks. On failure *what says which element is missing.
+bool written_elements_hold(std::string_view text, const space_group& g, std::string* what) {
+  std::string s;
+  for (const char c : text)
+    if (c != '_') s += c;
+  const std::size_t colon = s.find(':');
+  const std::string base(trim_both(std::string_view(s).substr(0, colon == std::string::npos ? s.size() : colon)));
+  char letter = 0;
+  std::vector<std::string> texts;
+  if (!hm_fields(base, letter, texts)) return true;
+  std::vector<hm_field> f(texts.size());
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    if (!read_hm_field(texts[k], f[k])) return true;
+  element_search search{g, g.table_setting.view().starts_with("R")};
+  const vec3i x{{1, 0, 0}}, y{{0, 1, 0}}, z{{0, 0, 1}};
+  const field_direction along_a{x, y, z}, along_b{y, z, x}, along_c{z, x, y};
+  const field_direction diagonal{vec3i{{1, -1, 0}}, vec3i{{1, 1, 0}}, z};
+  std::vector<field_direction> dirs;
+  const std::size_t n = f.size();
+  const int principal = f[0].order;
+  if (n >= 2 && f[1].order == 3 && !f[1].plane) {
+    dirs = {along_c, {vec3i{{1, 1, 1}}, vec3i{{1, -1, 0}}, vec3i{{0, 1, -1}}}, diagonal};
+  } else if (principal == 4) {
+    dirs = {along_c, along_a, diagonal};
+  } else if ((principal == 3 || principal == 6) && search.rhombohedral) {
+    dirs = {{vec3i{{1, 1, 1}}, vec3i{{1, -1, 0}}, vec3i{{0, 1, -1}}}, diagonal,
+            {vec3i{{1, -2, 1}}, vec3i{{1, 0, -1}}, vec3i{{1, 1, 1}}}};
+  } else if (principal == 3 || principal == 6) {
+    dirs = {along_c, {x, vec3i{{1, 2, 0}}, z}, diagonal};
+  } else if (n == 1) {
+    dirs = {along_b};
+  } else if (n == 3) {
+    dirs = {along_a, along_b, along_c};
+  } else {
+    if (what) *what = "its fields fit no crystal system";
+    return false;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const hm_field& h = f[k];
+    const field_direction& dir = dirs[k];
+    const std::string where = direction_text(dir.d);
+    if ((h.order >= 2 || h.bar) && !search.axis(dir.d, h.order, h.screw, h.bar)) {
+      if (what) *what = "no " + std::string(texts[k].substr(0, texts[k].find('/'))) + " axis along " + where;
+      return false;
+    }
+    if (h.plane && !search.plane_letter(dir, h.glide)) {
+      if (what) *what = std::string("no ") + static_cast<char>(std::tolower(static_cast<unsigned char>(h.glide))) +
+                        " plane normal to " + where;
+      return false;
+    }
+    if (h.order >= 2 && !h.bar && !h.plane && search.plane(dir.d, {}, true)) {
+      if (what) *what = "a plane normal to " + where + " that the symbol does not write";
+      return false;
+    }
+  }
+  return true;
+}
+
 // The row that stood in the table under another name: "B A M B", a symbol
 // of no group, is B b m b; files written with the old name read as before.
 std::string renamed_row(std::string_view symbol) {
@@ -569,7 +794,14 @@ std::string table_form_of_symbol(std::string_view symbol) {
   if (colon == std::string::npos) {
     // Written as the table writes it, or a Hall symbol: unchanged.
     if (find_spgr_hm(s) > 0 || find_spgr_hall(s) > 0) return s;
-    if (s.find(' ') != std::string::npos) return s;
+    // Blanks between the fields, or only after the lattice letter with the
+    // fields written compactly ("R 32", "P 4mm", "P 6322": R 3 2, P 4 m m,
+    // P 63 2 2, as the compact "R32" is; never a Hall symbol of a smaller
+    // group). Blanks inside the fields would join them ("P 42 2" is no
+    // P 4 2 2).
+    const std::size_t blank = s.find(' ');
+    if (blank != std::string::npos && (blank != 1 || s.find(' ', s.find_first_not_of(' ', blank)) != std::string::npos))
+      return s;
     const int row = row_by_compact(compact_of(s));
     return row > 0 ? std::string(spgr_table_row(row).hm.trimmed()) : s;
   }
@@ -741,6 +973,7 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
   text<20> work(u_case(left_adjusted(symbol)));
   std::string mode;
   int row = -1;
+  bool read_as_hm = false;  // the text was read as a Hermann-Mauguin symbol
 
   if (mode_text.has_value()) {
     mode = u_case(left_adjusted(*mode_text)).substr(0, 3);
@@ -753,6 +986,7 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
     } else if (mode == "HAL") {
       row = row_by_hall(work);
     }
+    read_as_hm = mode == "HMS" || (mode == "ITC" && row > 0 && row_by_hm(work) == row);
     if (row == 0) row = -1;
   } else {
     std::array<float, 10> reals{};
@@ -771,6 +1005,7 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
     } else {
       row = row_by_hm(work);
       if (row > 0) {
+        read_as_hm = true;
         mode = "HMS";
         if (force_hall) {
           mode = "HAL";
@@ -785,6 +1020,7 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
         if (row > 0) mode = "HAL";
         else if (generators != nullptr) mode = "GEN";
         else mode = hermann_mauguin_form(work.view()) ? "HMS" : "HAL";
+        read_as_hm = mode == "HMS";
         if (row == 0) row = -1;
       }
     }
@@ -944,6 +1180,17 @@ void set_spacegroup_views(std::string_view symbol, space_group& g, const std::sp
     return;
   }
 
+  // Every axis and plane the text writes must be the group's, in its place;
+  // the table's own name of a row, spaced or compact, names that row (the
+  // fields of "P4212" are the table's "P 4 21 2").
+  const std::string written = renamed_row(without_subscript_brackets(given));
+  const bool table_name = row > 0 && compact_of(spgr_table_row(row).hm.view()) == compact_of(written);
+  if (std::string missing; read_as_hm && generators == nullptr && !table_name &&
+                           !written_elements_hold(written, g, &missing)) {
+    reset_record(g);
+    set_error(symm_error, symm_error_message, " The symbol ", given, " names no space group: ", missing);
+    return;
+  }
   for (int i = 0; i < std::min(g.multiplicity, max_sym_ops); ++i)
     g.op_texts[static_cast<std::size_t>(i)] =
         get_symsymbi(g.ops[static_cast<std::size_t>(i)].rotation, g.ops[static_cast<std::size_t>(i)].translation);

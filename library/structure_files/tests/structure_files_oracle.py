@@ -75,6 +75,7 @@ job: pattern lines of every kind against sin(theta)/lambda, Q = 4 pi sin(theta)/
   d = lambda / (2 sin theta) and t = dtt1 d + dtt2 d^2, in float64.
 """
 import math
+from fractions import Fraction
 import os
 import random
 import subprocess
@@ -88,6 +89,11 @@ import gemmi  # a missing oracle fails the test
 import CifFile  # PyCifRW
 from cctbx import adptbx, crystal, sgtbx, uctbx, xray
 from cctbx.array_family import flex
+
+# The symbol texts with axes and glides out of place that the space-group
+# constructor's oracle reads too.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "symmetry", "tests"))
+import symbol_texts  # noqa: E402
 
 FAILS = []
 # The readers count as one the images of a site closer than this (angstrom):
@@ -1777,6 +1783,95 @@ def mode_rulings(dump, tmp):
     return n
 
 
+
+def op_text(rot, tr):
+    """x,y,z text of a rotation (9 integers, by rows) and a translation."""
+    rows = []
+    for i in range(3):
+        terms = ""
+        for j, name in enumerate("xyz"):
+            c = rot[3 * i + j]
+            if c:
+                terms += ("+" if c > 0 and terms else "") + ("-" if c < 0 else "") + \
+                         ("" if abs(c) == 1 else str(abs(c)) + "*") + name
+        t = Fraction(tr[i]).limit_denominator(24)
+        if t:
+            terms += ("+" if t > 0 else "") + str(t)
+        rows.append(terms)
+    return ",".join(rows)
+
+
+def mode_symbols(dump, tmp):
+    """Hermann-Mauguin texts as a CIF's H-M item and a keyword file's Spgr
+    line: the short symbols of the 230 reference settings with an axis or
+    plane out of place (symbol_texts.variants), the texts once found building
+    a group without one of their elements ("P 21/b m m", "R 3 2/m :R",
+    "P 4 3 2/m"), and the fields written compactly after the lattice letter
+    ("R 32", "P 4mm", "P 6322"). Each read must be refused or be the group
+    cctbx reads from the text; where cctbx reads none, refused or a group
+    holding every element the text writes (symbol_texts.judge). The compact
+    texts must build cctbx's group of the compact symbol."""
+    bases = set()
+    for number in range(1, 231):
+        bases.add(sgtbx.space_group_info(number=number).type().lookup_symbol().split(":")[0].strip())
+    texts = ["P 21/b m m", "P 2/m m a", "P 21/m c m", "P 21 21/n n", "I 41/a d m", "C 4/m c m", "P 42/n d m",
+             "C 41/a c d", "C 43/a m m", "R 3 2/m :R", "R 3 2/m", "P 4 3 2/m"]
+    compact = ["R 32", "R 3m", "R -3m", "R -3c", "P 4mm", "P 4322", "P 622", "P 6322"]
+    for base in sorted(bases):
+        texts.extend(symbol_texts.variants(base))
+    texts = list(dict.fromkeys(texts + compact))
+    paths = {}
+    for k, text in enumerate(texts):
+        fields = text.split(":")[0].split()[1:]
+        threefold = fields and fields[0].lstrip("-")[:1] in ("3", "6") and not (len(fields) > 1 and fields[1] in ("3", "-3"))
+        cell = ("7 7 7 80 80 80" if text.endswith(":R") else "10 10 14 90 90 120") if threefold else "10 10 10 90 90 90"
+        a, b, c, al, be, ga = cell.split()
+        cif = os.path.join(tmp, "sym%04d.cif" % k)
+        with open(cif, "w") as f:
+            f.write("data_s\n_cell_length_a %s\n_cell_length_b %s\n_cell_length_c %s\n_cell_angle_alpha %s\n"
+                    "_cell_angle_beta %s\n_cell_angle_gamma %s\n_symmetry_space_group_name_H-M '%s'\nloop_\n"
+                    "_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                    "_atom_site_fract_z\nO1 O 0.1234 0.2345 0.3456\n" % (a, b, c, al, be, ga, text))
+        zkf = os.path.join(tmp, "sym%04d.zkf" % k)
+        with open(zkf, "w") as f:
+            f.write("Title t\nCell %s\nSpgr %s\nAtom O1 O 0.1234 0.2345 0.3456 0.5 1\n" % (cell, text))
+        paths[cif] = ("CIF", text)
+        paths[zkf] = ("keyword", text)
+    answers = by_file(run(dump, ["cif", [p for p in paths if p.endswith(".cif")], ["1"]]))
+    answers.update(by_file(run(dump, ["read", [p for p in paths if p.endswith(".zkf")], ["1"]])))
+    counts, hall_only = {}, {}
+    for path, (reader, text) in paths.items():
+        d = parse_read(answers.get(path, ["error no answer"]))
+        ops = None if "error" in d or not d.get("group_ok") else [op_text(r, t) for r, t in d["ops"]]
+        hall_read = not ("/" in text or ":" in text or "1" in text.split()[1:])
+        if text in compact:
+            want = None
+            for t in (text.replace(" ", "") + ":2", text.replace(" ", "")):
+                want = want or symbol_texts.cctbx_group(t)
+            if ops is None or symbol_texts.cell_ops(symbol_texts.group_of_ops(ops)) != symbol_texts.cell_ops(want):
+                fail("%s %r: %s, cctbx %s" % (reader, text, d.get("error", "another group"),
+                                              want.type().hall_symbol()))
+            counts[(reader, "compact")] = counts.get((reader, "compact"), 0) + 1
+            continue
+        kind, wrong = symbol_texts.judge(text, ops, text.endswith(":R"), hall_read and ops is not None)
+        counts[(reader, kind)] = counts.get((reader, kind), 0) + 1
+        if kind == "hall only":
+            hall_only.setdefault(reader, []).append(text)
+        if wrong:
+            fail("%s %r: %s" % (reader, text, wrong))
+        named = d.get("error", "").replace(" :", ":")
+        if texts.index(text) < 12 and (ops is not None or text.replace(" :", ":") not in named):
+            fail("%s %r: not refused naming the text: %s" % (reader, text, d.get("error", "built")))
+    for reader in ("CIF", "keyword"):
+        print("symbols, %s reader: %s" % (reader, ", ".join("%d %s" % (n, kind) for (r, kind), n in
+                                                              sorted(counts.items(), key=str) if r == reader)))
+        if hall_only.get(reader):
+            print("  read as Hall symbols that cctbx does not read alike: %s" % ", ".join(hall_only[reader]))
+    if len(texts) < 2000:
+        fail("only %d texts" % len(texts))
+    return len(paths)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -1786,7 +1881,7 @@ def main():
         n = {"zkf": mode_zkf, "roundtrip": mode_roundtrip, "job": mode_job, "cifgen": mode_cifgen,
              "cifreal": mode_cifreal, "cifpkg": mode_cifpkg, "cifworld": mode_cifworld, "cifsymbols": mode_cifsymbols,
              "shx": mode_shx, "shxtpl": mode_shxtpl, "ciftpl": mode_ciftpl, "sites": mode_sites, "sweep": mode_sweep,
-             "rulings": mode_rulings}[mode](dump, tmp)
+             "rulings": mode_rulings, "symbols": mode_symbols}[mode](dump, tmp)
     print("%s: %d cases, %d failures" % (mode, n, len(FAILS)))
     return 1 if FAILS or n == 0 else 0
 

@@ -404,6 +404,85 @@ TEST(space_group_constructor, texts_of_no_group_are_refused) {
   }
 }
 
+// Every axis and plane a Hermann-Mauguin text writes must be an element of the
+// group built, along or normal to its field's direction; an axis written
+// alone says no plane stands normal to it.
+TEST(space_group_constructor, texts_whose_group_lacks_an_element_they_write) {
+  struct c {
+    std::string_view symbol, missing;
+  } refused[] = {
+      // An orthorhombic symbol with some planes written with their axes is
+      // read as its short symbol, whose group must have those axes.
+      {"P 21/b m m", "full symbol P 21/b m m are not those of its group P B M M"},
+      {"P 2/m m a", "full symbol P 2/m m a are not those of its group P M M A"},
+      {"P 21/m c m", "full symbol P 21/m c m are not those of its group P M C M"},
+      {"P 21 21/n n", "no 21 axis along [100]"},          {"I 41/a d m", "no d plane normal to [100]"},
+      {"C 4/m c m", "no m plane normal to [1-10]"},       {"P 42/n d m", "no d plane normal to [100]"},
+      {"C 41/a c d", "no a plane normal to [001]"},       {"C 43/a m m", "no a plane normal to [001]"},
+      {"R 3 2/m :R", "no 2 axis along [1-10]"},           {"R 3 2/c :R", "no 2 axis along [1-10]"},
+      {"P 4 3 2/m", "a plane normal to [001] that the symbol does not write"},
+      {"P 2/c 2 2", "a plane normal to [010] that the symbol does not write"},
+      {"P 4/b 2 2", "no b plane normal to [001]"},        {"I 41/n", "no n plane normal to [001]"},
+      {"I 41/m", "no m plane normal to [001]"},           {"P -4 m 2/n", "no n plane normal to [1-10]"},
+      {"P 4/m m c", "no c plane normal to [1-10]"},       {"P 21/c 21 2", "no 21 axis along [100]"},
+      {"P 2/b 2 2", "no 2 axis along [010]"},             {"F 41/a 3 2", "no 41 axis along [001]"},
+      {"P 43/b 3 2", "no 43 axis along [001]"},           {"P 42/m 3 2", "no 42 axis along [001]"},
+      {"P 2/m -3 4/m", "no 4 axis along [1-10]"},         {"C 1 d 1", "no d plane normal to [010]"},
+      {"C 1 e 1", "no e plane normal to [010]"},          {"P 4/a", "no a plane normal to [001]"},
+  };
+  for (const c& k : refused) {
+    SCOPED_TRACE(k.symbol);
+    auto g = build(k.symbol);
+    EXPECT_TRUE(symm_error);
+    const std::string m = symm_error_message.str();
+    EXPECT_NE(m.find(k.symbol), std::string::npos) << m;
+    EXPECT_TRUE(m.ends_with(std::string(k.missing))) << m;
+    EXPECT_EQ(g->multiplicity, 0);
+  }
+  // Texts whose every element the group holds: the F centring puts 21 axes
+  // beside the twofold ones; the older full cubic symbol; full symbols on
+  // rhombohedral axes; e glides normal to c and to a; the inversion of a
+  // symbol with an origin choice that its group has one of.
+  struct b {
+    std::string_view symbol, as;
+  } built[] = {{"F 21/d d d", "F d d d"}, {"P 4/m 3 2/m", "P m -3 m"},
+               {"R -3 2/m :R", "R -3 m :R"},   {"R -3 2/c :R", "R -3 c :R"}, {"C m c e", "C m c a"},
+               {"P 21/c", "P 1 21/c 1"},       {"P 42/n 2/b 2/c", "P 42/n b c"},
+               {"P -1 :1", "P -1"},            {"A e a 2", "A b a 2"}};
+  for (const b& k : built) {
+    SCOPED_TRACE(k.symbol);
+    auto g = build(k.symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    auto want = build(k.as);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    std::set<std::string> ours, theirs;
+    for (int i = 0; i < g->multiplicity; ++i) ours.insert(std::string(g->op_texts[static_cast<std::size_t>(i)].trimmed()));
+    for (int i = 0; i < want->multiplicity; ++i)
+      theirs.insert(std::string(want->op_texts[static_cast<std::size_t>(i)].trimmed()));
+    EXPECT_EQ(ours, theirs);
+  }
+}
+
+// The lattice letter, a blank and the fields written compactly are the
+// compact symbol, never a Hall symbol of a smaller group.
+TEST(space_group_constructor, fields_written_compactly_after_the_letter) {
+  struct c {
+    std::string_view symbol;
+    int number, multiplicity;
+  } cases[] = {{"R 32", 155, 18}, {"R 3m", 160, 18}, {"R -3m", 166, 36},  {"R -3c", 167, 36}, {"P 4mm", 99, 8},
+               {"P 4322", 95, 8}, {"P 622", 177, 12}, {"P 6322", 182, 12}, {"R  32", 155, 18}, {"P 21/c", 14, 4}};
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.symbol);
+    auto g = build(k.symbol);
+    ASSERT_FALSE(symm_error) << symm_error_message.str();
+    EXPECT_EQ(g->number, k.number);
+    EXPECT_EQ(g->multiplicity, k.multiplicity);
+  }
+  // Blanks inside the fields are not taken out: "P 42 2" is no P 4 2 2.
+  auto g = build("P 42 2");
+  EXPECT_NE(g->number, 89);
+}
+
 TEST(space_group_constructor, more_centring_translations_than_four) {
   // Six centring translations along a: every one is combined into ops.
   auto g = std::make_unique<space_group>();

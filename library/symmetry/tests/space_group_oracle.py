@@ -2,7 +2,7 @@
 """Checks the space-group constructor against cctbx.sgtbx over every row of
 the space-group table.
 
-    space_group_oracle.py DUMP keys|itc|hms|closure|names|eglide|forms|nogroup|wyckoff [K/N]
+    space_group_oracle.py DUMP keys|itc|hms|closure|names|eglide|forms|nogroup|mixed|wyckoff [K/N]
 
 DUMP is space_group_dump (requests on stdin, see its head). Groups are compared
 as sets of operators in the cell (translations modulo 1) with
@@ -34,6 +34,18 @@ cctbx.sgtbx.space_group(hall of the row).
            "P 4/n 4/n 4/n"), read without a mode as a file's symbol item is:
            where cctbx refuses a text ours must too, where cctbx reads one
            ours gives its group or refuses it; "P 1" is P 1.
+  mixed:   the short and full symbols of every group's reference setting with
+           one axis or plane replaced by another, added or taken out, or two
+           fields exchanged (axes and glides out of place), read without a
+           mode: where cctbx reads a text (or the short symbol of a text with
+           axes before its planes, every such axis the group's), ours gives
+           cctbx's group or refuses it; where cctbx reads none, ours refuses
+           it, or builds a group that holds every axis and plane the text
+           writes in its field's direction (cctbx's analysis of each
+           operator), or reads it as the Hall symbol it is. The texts reported
+           as building a group without one of their elements are refused,
+           naming the text; the fields written compactly after the lattice
+           letter ("R 32", "P 4mm") give cctbx's group of the compact symbol.
   eglide:  every setting of the five groups with an e glide (39, 41, 64, 67,
            68, both origins of 68) by its e symbol, spaced, compact and in
            lower case, with its setting suffix: the group cctbx reads from
@@ -57,7 +69,6 @@ cctbx.sgtbx.space_group(hall of the row).
            parallel tests.
 Exits non-zero when anything disagrees, listing up to 20 problems.
 """
-import itertools
 import random
 import re
 import subprocess
@@ -68,6 +79,8 @@ import gemmi
 import numpy as np
 import spglib
 from cctbx import sgtbx, uctbx  # a missing oracle must fail the test
+from symbol_texts import (FOURFOLD_A, ORTHO_TWOFOLD, TWOFOLD, cctbx_group, full_symbols,
+                          judge, screws, variants)
 
 DUMP = sys.argv[1]
 MODE = sys.argv[2]
@@ -381,71 +394,6 @@ def shifted(group, shift):
         rs = [sum(r[3 * a + b] * shift[b] for b in range(3)) for a in range(3)]
         out.add((r, tuple((t[a] + shift[a] - rs[a]) % 1 for a in range(3))))
     return out
-
-# (rotation, axis) of the twofold or fourfold axes of the symmetry directions
-# that full symbols name, per crystal system and field.
-TWOFOLD = {("tetragonal", 2): ("x,-y,-z", (1, 0, 0)), ("tetragonal", 3): ("y,x,-z", (1, 1, 0)),
-           ("hexagonal", 2): ("x-y,-y,-z", (1, 0, 0)), ("hexagonal", 3): ("-y,-x,-z", (1, -1, 0)),
-           ("cubic", 1): ("x,-y,-z", (1, 0, 0)), ("cubic", 3): ("y,x,-z", (1, 1, 0))}
-FOURFOLD_A = "x,-z,y"
-
-
-def screws(group, rtext, order, axis):
-    """The screw parts, in units of the axis vector, of the operators of group
-    with the rotation rtext (of the given order) along axis."""
-    r = tuple(sgtbx.rt_mx(rtext).r().num())
-    found = set()
-    comp = [i for i in range(3) if axis[i] != 0][0]
-    for op in group.all_ops():
-        m = op.r().num()
-        if tuple(m) != r:
-            continue
-        # Parallel axes of one operator class alternate between kinds (the
-        # twofold and 21 axes along [110] of a P cell): every lattice shift.
-        for shift in itertools.product((-1, 0, 1), repeat=3):
-            cur = [Fraction(x, op.t().den()) + shift[i] for i, x in enumerate(op.t().num())]
-            total = [Fraction(0)] * 3
-            for _ in range(order):
-                total = [total[i] + cur[i] for i in range(3)]
-                cur = [sum(m[3 * i + j] * cur[j] for j in range(3)) for i in range(3)]
-            found.add((total[comp] / order / axis[comp]) % 1)
-    return found
-
-
-def axis_prefix(group, system, field):
-    """The rotation part of the full symbol of a direction field: "2", "21",
-    "4", "42", "41" or "43"; None when the direction has no such axis."""
-    if system == "cubic" and field == 1:
-        s = screws(group, FOURFOLD_A, 4, (1, 0, 0))
-        for value, name in ((Fraction(0), "4"), (Fraction(1, 2), "42"), (Fraction(1, 4), "41"),
-                            (Fraction(3, 4), "43")):
-            if value in s:
-                return name
-    rtext, axis = TWOFOLD[(system, field)]
-    s = screws(group, rtext, 2, axis)
-    if Fraction(0) in s:
-        return "2"
-    return "21" if s else None
-
-
-def full_symbols(fields, group, system):
-    """The full symbols of a centrosymmetric short symbol (letter + fields):
-    each plane of a secondary or tertiary direction (and the first field of a
-    cubic symbol) with the axis along its normal written before it."""
-    out = list(fields)
-    for f in range(1, len(fields)):
-        text = fields[f]
-        if (system == "cubic" and f == 2) or (system != "cubic" and f == 1) or not text.isalpha():
-            continue
-        prefix = axis_prefix(group, system, f)
-        if prefix is None:
-            return []
-        out[f] = prefix + "/" + text
-    symbols = [" ".join(out)]
-    if system == "cubic" and out[2] == "-3":
-        symbols.append(" ".join(out[:2] + ["3"] + out[3:]))
-    return symbols
-
 
 def high_settings(rows, table_hm):
     """Tetragonal, trigonal, hexagonal and cubic settings that the table does
@@ -828,9 +776,6 @@ def row_full_symbols(i, number, hm, group, by_hm):
     return [f + (" :" + suffix if colon else "") for f in out]
 
 
-ORTHO_TWOFOLD = {1: ("x,-y,-z", (1, 0, 0)), 2: ("-x,y,-z", (0, 1, 0)), 3: ("-x,-y,z", (0, 0, 1))}
-
-
 def other_axes(full, number, group):
     """The full symbol with one written axis replaced by another of its order
     ("P 4/m 21/m 2/m" for "P 4/m 2/m 2/m"), each with whether the group has
@@ -994,13 +939,6 @@ def no_group_texts(rows):
     return out
 
 
-def cctbx_group(text):
-    try:
-        return sgtbx.space_group_info(text).group()
-    except RuntimeError:
-        return None
-
-
 def run_nogroup(rows):
     table = {hm.upper() for i, number, hm, hall, note in rows}
     # The full symbols of the rows (which cctbx does not read as symbols):
@@ -1060,9 +998,88 @@ def run_nogroup(rows):
         problem("only %d texts of no group were tried" % refused_both)
 
 
+def mixed_forms(rows):
+    """Texts of the short and full symbols of the reference setting of every
+    group (the first row of its number without a setting suffix) with one
+    field changed (field_variants) or two fields exchanged: axes and glides
+    out of place."""
+    by_hm = {hm: hall for i, number, hm, hall, note in rows}
+    seen_numbers, bases = set(), []
+    for i, number, hm, hall, note in rows:
+        if ":" in hm or number in seen_numbers:
+            continue
+        seen_numbers.add(number)
+        short = " ".join(w if k == 0 else w.lower() for k, w in enumerate(hm.split()))
+        bases.append(short)
+        bases.extend(row_full_symbols(i, number, hm, sgtbx.space_group(hall), by_hm))
+    texts, seen = [], set()
+    for base in bases:
+        for text in variants(base):
+            if text.upper() not in seen:
+                seen.add(text.upper())
+                texts.append(text)
+    return texts
+
+
+
+def run_mixed(rows):
+    # The texts found building a group that lacks one of their elements: each
+    # refused, its message naming the text.
+    reported = ["P 21/b m m", "P 2/m m a", "P 21/m c m", "P 21 21/n n", "I 41/a d m", "C 4/m c m", "P 42/n d m",
+                "C 41/a c d", "C 43/a m m", "R 3 2/m :R", "R 3 2/m", "P 4 3 2/m"]
+    for text, line in zip(reported, ask(["build|-|%s|" % t for t in reported])):
+        d, err = parse_build(line)
+        if d is not None:
+            problem("%r: builds %d operators (number %d)" % (text, d["mult"], d["number"]))
+        elif text not in err:
+            problem("%r: refused without naming it: %s" % (text, err))
+    texts = mixed_forms(rows)
+    hall_only = []
+    answers = ask(["build|-|%s|" % t for t in texts])
+    counts = {}
+    for text, line in zip(texts, answers):
+        d, err = parse_build(line)
+        hall_read = d is not None and d["hall"].strip().upper() == text.upper() and \
+            d["setting"] == "Generated from Hall symbol"
+        kind, wrong = judge(text, None if d is None else d["ops"], d is not None and d["hm"].endswith(":R"), hall_read)
+        counts[kind] = counts.get(kind, 0) + 1
+        if kind == "hall only":
+            hall_only.append(text)
+        if wrong:
+            problem("%r: %s" % (text, wrong))
+    # The fields written compactly after the lattice letter and a blank
+    # ("R 32", "P 4mm", "P 6322"), as cctbx reads them: never a Hall symbol
+    # of a smaller group.
+    seen_numbers, compact = set(), ["R 32", "R 3m", "R -3m", "R -3c", "P 4mm", "P 4322", "P 622", "P 6322"]
+    for i, number, hm, hall, note in rows:
+        if ":" not in hm and number not in seen_numbers and len(hm.split()) > 2:
+            seen_numbers.add(number)
+            compact.append(hm.split()[0] + " " + "".join(hm.split()[1:]).lower())
+    for text, line in zip(compact, ask(["build|-|%s|" % t for t in compact])):
+        d, err = parse_build(line)
+        ref = None
+        for t in (text.replace(" ", "") + ":2", text.replace(" ", "")):
+            ref = ref or cctbx_group(t)
+        if ref is None:
+            problem("%r: cctbx does not read %r" % (text, text.replace(" ", "")))
+        elif d is None:
+            problem("%r: refused: %s" % (text, err))
+        elif our_set(d["ops"], text) != cell_set(ref) or d["number"] != ref.type().number():
+            problem("%r: %d operators, number %d; cctbx %s" % (text, d["mult"], d["number"], ref.type().hall_symbol()))
+    print("%d texts written compactly after the lattice letter" % len(compact))
+    print("%d texts: %d refused, %d built as cctbx reads them, %d built holding every element they write, %d read "
+          "as Hall symbols as cctbx reads them, %d as Hall symbols cctbx does not take" %
+          (len(texts), counts.get("refused", 0), counts.get("cctbx", 0), counts.get("elements", 0),
+           counts.get("hall", 0), counts.get("hall only", 0)))
+    if hall_only:
+        print("read as Hall symbols that cctbx refuses: %s" % ", ".join(hall_only))
+    if len(texts) < 3000:
+        problem("only %d texts tried" % len(texts))
+
+
 rows = table_rows()
 {"nogroup": run_nogroup, "keys": run_keys, "itc": run_itc, "hms": run_hms, "closure": run_closure, "names": run_names, "wyckoff": run_wyckoff,
- "eglide": run_eglide, "forms": run_forms}[MODE](rows)
+ "eglide": run_eglide, "forms": run_forms, "mixed": run_mixed}[MODE](rows)
 if problems:
     print("%d problems" % len(problems))
     for p in problems[:int(__import__("os").environ.get("NPROB", "20"))]:
