@@ -2,14 +2,21 @@
 #include "structure_files/io_formats.h"
 #include "base/long_lines.h"
 #include "base/paths.h"
+#include "base/units.h"
 #include "structure_files/io_formats_detail.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "symmetry/symmetry_tables.h"  // the settings of a number
@@ -22,6 +29,95 @@ namespace {
 thread_local std::vector<file_line> line_buffer;
 thread_local std::vector<std::string> cif_buffer;  // the lines uncut, however long
 thread_local atom_list temp_atoms;
+
+// True when a unit of the run holds the file open (it is then read there).
+bool held_on_a_unit(const std::string& path) {
+  const std::string want = normal_path(path);
+  for (int u = 1; u <= unit_max; ++u)
+    if (u != unit_stdin && u != unit_stdout && unit_connected(u) && !unit_path(u).empty() &&
+        normal_path(unit_path(u)) == want)
+      return true;
+  return false;
+}
+
+// The offset of the first byte of the text that no text holds (a control
+// byte but tab, LF, VT, FF, CR and the DOS end mark), or npos. Eight bytes at
+// a time: only a word holding a byte below 0x20 is looked into.
+std::size_t first_control_byte(std::string_view t) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto bad = [](unsigned char c) { return c < 0x20 && !(c >= 0x09 && c <= 0x0d) && c != 0x1a; };
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    if (((w - ones * 0x20) & ~w & highs) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (bad(static_cast<unsigned char>(t[k]))) return k;
+  }
+  for (; i < t.size(); ++i)
+    if (bad(static_cast<unsigned char>(t[i]))) return i;
+  return std::string_view::npos;
+}
+
+// The line (from 1) of the byte at the offset: line ends before it counted
+// as split_lines takes them (LF, CR LF, a lone CR).
+std::size_t line_of_offset(std::string_view t, std::size_t at) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at; ++i)
+    if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'))) ++line;
+  return line;
+}
+
+// A CIF's lines, however long (the reader holds the file whole anyway: its
+// memory is the file's, with no bound on a line): the file, found as the
+// text readers find it (its name in any letter case, a result of the run
+// where the run writes it), read in one piece and split. A file a unit holds
+// open is read on that unit. False when it cannot be read; *control (when no
+// npos) is the line of a byte no text holds.
+bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std::size_t& control) {
+  raw.clear();
+  control = 0;
+  const std::optional<std::string> found = find_file_any_case(normal_path(name));
+  if (!found) return false;
+  if (held_on_a_unit(*found)) {
+    if (!string_detail::load_lines(name, -1, raw)) return false;
+    for (std::size_t i = 0; i < raw.size() && control == 0; ++i)
+      if (first_control_byte(raw[i]) != std::string_view::npos) control = i + 1;
+    return true;
+  }
+  const std::string path = unit_result_name(normal_path(*found));
+  if (!unit_input_file(path)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string all;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) all.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  bool ok = true;
+  for (;;) {
+    // The size known: one read fills it; a file still growing is read on.
+    if (all.capacity() - all.size() < 4096) all.reserve(std::max<std::size_t>(all.capacity() * 2, 65536));
+    const std::size_t from = all.size();
+    all.resize(all.capacity());
+    const ssize_t got = ::read(fd, all.data() + from, all.size() - from);
+    if (got < 0 && errno == EINTR) {
+      all.resize(from);
+      continue;
+    }
+    all.resize(from + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok) return false;
+  std::size_t start = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const std::string_view text(all.data() + start, all.size() - start);
+  if (const std::size_t bad = first_control_byte(text); bad != std::string_view::npos)
+    control = line_of_offset(text, bad);
+  raw = split_lines(text);
+  return true;
+}
 
 // The lines of the file into the line buffers; false (with the message) when
 // the file is missing, a folder, unreadable or empty. The lines of 132
@@ -47,7 +143,13 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   // The file is read once, whole.
   std::vector<std::string> raw;
   long_line_said_here stop;  // a line over any input's: said below, in the reader's own words
-  string_detail::load_lines(name, -1, raw);
+  std::size_t control = 0;   // the line of a byte no text holds (a CIF's, found as it is read)
+  bool unreadable = false;
+  if (fixed) {
+    string_detail::load_lines(name, -1, raw);
+  } else {
+    unreadable = !load_cif_lines(name, raw, control);
+  }
   int count = static_cast<int>(raw.size());
   if (count <= 0) {
     std::error_code ec;
@@ -57,7 +159,7 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
       set_error(err_form, err_form_mess, shown, " is a folder, not a file");
     } else if (!std::filesystem::exists(name, ec)) {
       set_error(err_form, err_form_mess, "The file ", shown, " does not exist");
-    } else if (string_error) {
+    } else if (string_error || unreadable) {
       set_error(err_form, err_form_mess, "The file ", shown, " cannot be read");
     } else {
       set_error(err_form, err_form_mess, "The file ", shown, " contains nothing");
@@ -74,14 +176,13 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   // A control byte that no text holds (a NUL, as in an image or a program):
   // not a structure file of any kind. Tabs, form feeds and the DOS end mark
   // are left to the readers.
-  for (std::size_t i = 0; i < raw.size(); ++i)
-    for (const char ch : raw[i]) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a) {
-        set_error(err_form, err_form_mess, "The file ", shown, " is not a text file (line ", i + 1, ")");
-        return false;
-      }
-    }
+  if (fixed)
+    for (std::size_t i = 0; i < raw.size() && control == 0; ++i)
+      if (first_control_byte(raw[i]) != std::string_view::npos) control = i + 1;
+  if (control > 0) {
+    set_error(err_form, err_form_mess, "The file ", shown, " is not a text file (line ", control, ")");
+    return false;
+  }
   if (fixed || file_lines) {
     line_buffer.reserve(raw.size());
     for (const std::string& l : raw) line_buffer.emplace_back(l);

@@ -170,18 +170,26 @@ std::string cif_name(std::string_view tag) {
 // Value arrays of large loops already read, emptied with their room kept:
 // a file read again (or the next file) fills them without claiming that
 // memory from the system anew, page by page.
-thread_local std::vector<std::vector<cif_value>> spare_values;
+// Each keeps the count of values it held: their pages are the process's
+// already, and are not asked for again.
+struct spare_array {
+  std::vector<cif_value> values;
+  std::size_t filled = 0;
+};
+thread_local std::vector<spare_array> spare_values;
 
 // The values of a loop moved into a spare array that holds room for want
-// values; false when none does.
-bool take_spare(std::vector<cif_value>& values, std::size_t want) {
+// values (filled: how many values of it held earlier); false when none does.
+bool take_spare(std::vector<cif_value>& values, std::size_t want, std::size_t& filled) {
   std::size_t best = spare_values.size();
   for (std::size_t i = 0; i < spare_values.size(); ++i)
-    if (spare_values[i].capacity() >= want &&
-        (best == spare_values.size() || spare_values[i].capacity() < spare_values[best].capacity()))
+    if (spare_values[i].values.capacity() >= want &&
+        (best == spare_values.size() ||
+         spare_values[i].values.capacity() < spare_values[best].values.capacity()))
       best = i;
   if (best == spare_values.size()) return false;
-  std::vector<cif_value> room = std::move(spare_values[best]);
+  std::vector<cif_value> room = std::move(spare_values[best].values);
+  filled = spare_values[best].filled;
   spare_values.erase(spare_values.begin() + static_cast<std::ptrdiff_t>(best));
   for (cif_value& v : values) room.push_back(std::move(v));
   values.swap(room);
@@ -261,13 +269,14 @@ void cif_recycle(cif_document& doc) {
   constexpr std::size_t worth = 4096, kept = 4;
   for (cif_loop& lp : doc.loops) {
     if (lp.values.capacity() < worth) continue;
+    const std::size_t filled = lp.values.size();
     lp.values.clear();
-    spare_values.push_back(std::move(lp.values));
+    spare_values.push_back({std::move(lp.values), filled});
     lp.values = {};
   }
   // The largest few are kept.
   std::sort(spare_values.begin(), spare_values.end(),
-            [](const auto& a, const auto& b) { return a.capacity() > b.capacity(); });
+            [](const auto& a, const auto& b) { return a.values.capacity() > b.values.capacity(); });
   if (spare_values.size() > kept) spare_values.resize(kept);
 }
 
@@ -359,11 +368,12 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
           if (loop.values.size() == k && t.v.line > loop.values[0].line &&
               loop.values[k - 1].line == loop.values[0].line) {
             const std::size_t want = loop_value_bound(lines, loop.values[0].line, last, k);
-            if (!take_spare(loop.values, want) && !reserve_values(loop.values, want)) {
+            std::size_t filled = 0;
+            if (!take_spare(loop.values, want, filled) && !reserve_values(loop.values, want)) {
               no_room(doc, loop.line, want);
               return;
             }
-            prefaulted = loop.values.size();
+            prefaulted = std::max(loop.values.size(), filled);
           }
           if (loop.values.size() == loop.values.capacity()) {
             if (!reserve_values(loop.values, loop.values.size() * 2)) {
@@ -454,10 +464,12 @@ bool plain_number(std::string_view t, float& value, float& sigma) {
   const char* const start = p;
   if (p < end && *p == '-') ++p;
   int digits = 0, decimals = 0;
+  std::uint64_t mantissa = 0;  // the digits as one whole number (exact to 15 of them)
   bool point = false;
   for (; p < end; ++p) {
     if (*p >= '0' && *p <= '9') {
       ++digits;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
       if (point) ++decimals;
     } else if (*p == '.' && !point) {
       point = true;
@@ -496,14 +508,22 @@ bool plain_number(std::string_view t, float& value, float& sigma) {
   const bool negative = *from == '-';
   if (negative) ++from;
   if (*from == '.' && (from + 1 == value_end || from[1] < '0' || from[1] > '9')) return false;
-  const auto r = std::from_chars(from, value_end, x);
-  if (r.ec != std::errc() || r.ptr != value_end || !(std::fabs(x) < 0x1.ffffffp127)) return false;
+  static constexpr double p10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (const int k = expo - decimals; digits <= 15 && k >= -22 && k <= 22) {
+    // Both the whole number and the power of ten are exact doubles: one
+    // product or quotient rounds once, to the double from_chars gives.
+    const double m = static_cast<double>(mantissa);
+    x = k >= 0 ? m * p10[k] : m / p10[-k];
+  } else {
+    const auto r = std::from_chars(from, value_end, x);
+    if (r.ec != std::errc() || r.ptr != value_end) return false;
+  }
+  if (!(std::fabs(x) < 0x1.ffffffp127)) return false;
   if (x != 0.0 && std::fabs(x) < 1.0e-30) return false;  // near the bottom of the range: the slow road
   value = x == 0.0 ? 0.0f : static_cast<float>(negative ? -x : x);  // "-0.0" is 0, as getnum reads it
   sigma = 0.0f;
   if (dev >= 0) {
-    static constexpr double p10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const int k = expo - decimals;
     if (k > 22 || k < -22) return false;
     const double scaled = k >= 0 ? dev * p10[k] : dev / p10[-k];
