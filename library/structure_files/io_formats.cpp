@@ -89,33 +89,63 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
   if (!unit_input_file(path)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string all;
+  // The file mapped (its pages are the system's file cache, not new memory
+  // of this process), or, where it cannot be, read into memory.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) all.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  bool ok = true;
-  for (;;) {
-    // The size known: one read fills it; a file still growing is read on.
-    if (all.capacity() - all.size() < 4096) all.reserve(std::max<std::size_t>(all.capacity() * 2, 65536));
-    const std::size_t from = all.size();
-    all.resize(all.capacity());
-    const ssize_t got = ::read(fd, all.data() + from, all.size() - from);
-    if (got < 0 && errno == EINTR) {
-      all.resize(from);
-      continue;
+  std::string all;
+  std::string_view whole;
+  void* map = MAP_FAILED;
+  std::size_t mapped = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    mapped = static_cast<std::size_t>(st.st_size);
+    map = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  }
+  if (map != MAP_FAILED) {
+    whole = std::string_view(static_cast<const char*>(map), mapped);
+  } else {
+    char piece[65536];
+    for (;;) {
+      const ssize_t got = ::read(fd, piece, sizeof piece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        ::close(fd);
+        return false;
+      }
+      if (got == 0) break;
+      all.append(piece, static_cast<std::size_t>(got));
     }
-    all.resize(from + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
+    whole = all;
   }
   ::close(fd);
-  if (!ok) return false;
-  std::size_t start = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  const std::string_view text(all.data() + start, all.size() - start);
+  struct unmap_at_end {
+    void* at;
+    std::size_t size;
+    ~unmap_at_end() {
+      if (at != MAP_FAILED) ::munmap(at, size);
+    }
+  } unmap{map, mapped};
+  const std::string_view text = whole.substr(whole.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
   if (const std::size_t bad = first_control_byte(text); bad != std::string_view::npos)
     control = line_of_offset(text, bad);
-  raw = split_lines(text);
+  // Split as split_lines splits (LF, CR LF, a lone CR), into an array whose
+  // pages are asked for at once.
+  raw.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  io_formats_detail::prefault(raw.data(), raw.capacity() * sizeof(std::string));
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* e = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(e - p));
+    if (cr && static_cast<const char*>(cr) + 1 != e) {
+      e = static_cast<const char*>(cr);
+      raw.emplace_back(p, e);
+      p = e + 1;
+      continue;
+    }
+    raw.emplace_back(p, cr ? e - 1 : e);
+    p = e + 1;
+  }
   return true;
 }
 
@@ -261,7 +291,7 @@ std::string mode_word(std::optional<std::string_view> mode) {
 
 void io_formats_detail::prefault(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr std::size_t page = 4096, worth = 64 * page;
+  constexpr std::size_t page = 4096, worth = 8 * page;
   if (bytes < worth) return;
   const auto at = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t lo = (at + page - 1) / page * page, hi = (at + bytes) / page * page;

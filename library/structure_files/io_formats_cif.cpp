@@ -178,9 +178,15 @@ struct spare_array {
 };
 thread_local std::vector<spare_array> spare_values;
 
+// The least room a loop's array must have to be kept for the next parse.
+constexpr std::size_t spare_worth = 4096;
+
 // The values of a loop moved into a spare array that holds room for want
-// values (filled: how many values of it held earlier); false when none does.
+// values (filled: how many values of it held earlier); false when none does,
+// and for a loop too small for one (the symmetry loop before the atoms must
+// not take the atoms' array).
 bool take_spare(std::vector<cif_value>& values, std::size_t want, std::size_t& filled) {
+  if (want < spare_worth) return false;
   std::size_t best = spare_values.size();
   for (std::size_t i = 0; i < spare_values.size(); ++i)
     if (spare_values[i].values.capacity() >= want &&
@@ -266,9 +272,9 @@ void no_room(cif_document& doc, int line, std::size_t values) {
 }  // namespace
 
 void cif_recycle(cif_document& doc) {
-  constexpr std::size_t worth = 4096, kept = 4;
+  constexpr std::size_t kept = 4;
   for (cif_loop& lp : doc.loops) {
-    if (lp.values.capacity() < worth) continue;
+    if (lp.values.capacity() < spare_worth) continue;
     const std::size_t filled = lp.values.size();
     lp.values.clear();
     spare_values.push_back({std::move(lp.values), filled});
@@ -2136,9 +2142,11 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     op_lines.clear();
   }
   // The items after the one used that name another group, or none.
+  // Each is built where the operators' group is built after them (a record
+  // of this size is not asked for once more).
   for (std::size_t k = used_item + 1; k < items.size(); ++k) {
     const symbol_item& it = items[k];
-    auto other = std::make_unique<space_group>();
+    space_group* const other = &from_ops;
     std::string why;
     if (!build(it.text, it.is_hm, *other, why, it.is_hall())) {
       io_formats_warnings.push_back("Line " + std::to_string(it.line) + ": the space group " + it.text +
