@@ -789,18 +789,27 @@ bool element_of(std::string_view w, text<2>& symbol) {
 // with the excluded one) as a loop of one row: a structure of one atom may
 // be written without a loop.
 // An ion's species as the type symbol gives it ("Sr2+", "O2-"): the element
-// followed by a charge of digits and one sign, at most four characters; blank
-// for a bare element or any other suffix ("Ow", "C1").
+// followed by a charge of digits and one sign, at most four characters, or
+// by its charge as that many signs ("Fe+++" is Fe3+, "O--" O2-, "Na+");
+// blank for a bare element, a charge of 0 ("Fe0", "C0+": the neutral atom)
+// or any other suffix ("Ow", "C1").
 std::string ion_species(std::string_view type, const text<2>& element) {
   const std::string el(element.trimmed());
-  if (type.size() > 4 || type.size() <= el.size()) return {};
-  std::size_t k = el.size(), signs = 0;
-  for (std::size_t i = k; i < type.size(); ++i) {
-    const char c = type[i];
+  if (type.size() <= el.size()) return {};
+  const std::size_t k = el.size();
+  const std::string_view rest = type.substr(k);
+  if (rest.size() <= 9 && rest.find_first_not_of(rest[0]) == std::string_view::npos && (rest[0] == '+' || rest[0] == '-'))
+    return rest.size() == 1 ? std::string(type) : el + static_cast<char>('0' + rest.size()) + rest[0];
+  if (type.size() > 4) return {};
+  std::size_t signs = 0;
+  bool charged = false;
+  for (const char c : rest) {
     if (c == '+' || c == '-') ++signs;
     else if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+    else charged = charged || c != '0';
   }
-  if (signs != 1 || (type.back() != '+' && type.back() != '-' && type[k] != '+' && type[k] != '-')) return {};
+  if (signs != 1 || !charged || (type.back() != '+' && type.back() != '-' && type[k] != '+' && type[k] != '-'))
+    return {};
   return std::string(type);
 }
 

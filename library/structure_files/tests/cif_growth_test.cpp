@@ -261,6 +261,46 @@ TEST(CifGrowth, TimeGrowsWithTheBlocks) {
   EXPECT_LT(large / small, 8.0) << "750 blocks " << small << " s, 3,000 blocks " << large << " s";
 }
 
+// An atom loop whose rows each span three lines (the label and the type,
+// the coordinates, the U and the occupancy), of 4,000 and of 16,000 atoms:
+// every row is one atom, and four times the rows take about four times the
+// processor time (at most eight; a reading that grows with the square of the
+// rows takes sixteen) and stay within the memory bound. Each the best of
+// five readings.
+TEST(CifGrowth, RowsOverSeveralLinesReadInTimeLinearInTheRows) {
+  auto tall_atoms = [](int atoms) {
+    sequence s;
+    std::string t = "data_tall\n_cell_length_a 25.1\n_cell_length_b 30.2\n_cell_length_c 35.3\n"
+                    "_cell_angle_alpha 90\n_cell_angle_beta 101.2\n_cell_angle_gamma 90\n"
+                    "_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
+                    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                    "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n";
+    char buf[160];
+    for (int i = 1; i <= atoms; ++i) {
+      std::snprintf(buf, sizeof buf, "C%d C\n  %.5f(3) %.5f(3) %.5f(4)\n  0.0%d(2) 1\n", i, 0.05 + 0.4 * s.next(),
+                    0.05 + 0.4 * s.next(), 0.05 + 0.4 * s.next(), 21 + i % 50);
+      t += buf;
+    }
+    return t;
+  };
+  auto best_of_five = [&](int atoms) {
+    const std::string text = tall_atoms(atoms);
+    const sf_test::temp_file f(text, ".cif");
+    double best = 1e30;
+    for (int k = 0; k < 5; ++k) {
+      const reading r = read_in_child(f.path, 1, bound_of(text.size()));
+      EXPECT_TRUE(r.exited && !r.failed && r.natoms == atoms) << atoms << " atoms: " << r.natoms << " " << r.message;
+      if (!sanitized && r.grown_kb >= 0)
+        EXPECT_LT(static_cast<double>(r.grown_kb) * 1024.0, static_cast<double>(bound_of(text.size())));
+      if (r.seconds > 0) best = std::min(best, r.seconds);
+    }
+    return best;
+  };
+  const double small = best_of_five(4000), large = best_of_five(16000);
+  ASSERT_LT(large, 1e29);
+  EXPECT_LT(large / small, 8.0) << "4,000 atoms " << small << " s, 16,000 atoms " << large << " s";
+}
+
 // A file whose values the address space cannot hold is refused with the
 // reader's message naming the file and the size, in the process that reads
 // it (no abort). Not in the sanitizer build, whose shadow memory no

@@ -894,7 +894,8 @@ TEST(CifWorld, SitesNamedAsNoAtomArePassedOver) {
 
 // A charge or oxidation state in a type symbol that the tables cannot use
 // is said: the atom is read as the neutral element (or as the ion the
-// symbol writes), never without a word.
+// symbol writes), never without a word. A charge written as signs is the
+// ion (Fe+++ is Fe3+); a charge of 0 is the neutral atom, without a word.
 TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
   const std::string head = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
                            "_atom_site_fract_y\n_atom_site_fract_z\n";
@@ -905,7 +906,15 @@ TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
     const char* warning;  // nullptr: none
   } rows[] = {
       {"Fe2.5", "Fe", "", "the atom Fe1 of type Fe2.5 is read as neutral Fe: its charge or oxidation state is none"},
-      {"Fe+++", "Fe", "", "the atom Fe1 of type Fe+++ is read as neutral Fe"},
+      {"Fe+++", "Fe", "Fe3+", nullptr},
+      {"O--", "O", "O2-", nullptr},
+      {"Fe++++++++", "Fe", "Fe8+", "the atom Fe1 of type Fe++++++++: the scattering tables hold no ion Fe8+"},
+      {"Fe+-+", "Fe", "", "the atom Fe1 of type Fe+-+ is read as neutral Fe"},
+      {"Fe0", "Fe", "", nullptr},
+      {"C0", "C", "", nullptr},
+      {"Ce0", "Ce", "", nullptr},
+      {"Ce0+", "Ce", "", nullptr},
+      {"Fe20", "Fe", "", "the atom Fe1 of type Fe20 is read as neutral Fe"},
       {"Fe2", "Fe", "", "the atom Fe1 of type Fe2 is read as neutral Fe"},
       {"Fe2.5+", "Fe", "", "takes the scattering factor of neutral Fe (its charge 2.5 is kept)"},
       {"Fe7+", "Fe", "Fe7+", "the atom Fe1 of type Fe7+: the scattering tables hold no ion Fe7+"},
@@ -927,6 +936,33 @@ TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
     const std::string w = joined_warnings();
     if (r.warning) EXPECT_NE(w.find(r.warning), std::string::npos) << w;
     else EXPECT_TRUE(io_formats_warnings.empty()) << w;
+  }
+}
+
+// A CIF line longer than any line the text readers take (1 MiB) is read:
+// the CIF reader holds the file whole, its lines however long.
+TEST(CifWorld, LinesLongerThanAMebibyteAreRead) {
+  const std::string long_text(std::size_t{3} << 20, 'w');
+  struct row {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"a quoted title", std::string("data_long\n_publ_section_title '") + long_text + "'\n" + (rutile + 12)},
+      {"a comment after an atom",
+       std::string(rutile) + "O2 O2- 0.6952(4) 0.6952(4) 0 0.0075 1.0 # " + long_text + "\n"},
+      {"a line without an end", std::string(rutile) + "# " + long_text},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const sf_test::temp_file f(r.text, ".cif");
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
+    ASSERT_FALSE(err_form) << message();
+    EXPECT_EQ(spg.multiplicity, 16);
+    EXPECT_GE(atoms.natoms, 2);
+    EXPECT_FLOAT_EQ(atoms(2).x[0], 0.3048f);
   }
 }
 
