@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/units.h"
 #include "structure_files_test_support.h"
 
 using sf_test::message;
@@ -966,6 +967,39 @@ TEST(CifWorld, LinesLongerThanAMebibyteAreRead) {
     EXPECT_EQ(spg.multiplicity, 16);
     EXPECT_GE(atoms.natoms, 2);
     EXPECT_FLOAT_EQ(atoms(2).x[0], 0.3048f);
+  }
+}
+
+// The CIF as the front finds it: an empty file contains nothing; a file whose
+// size the system does not tell (as those of /proc) is read for what it
+// holds; a file the program holds open on a unit is read there, a byte that
+// no text holds named by its line.
+TEST(CifWorld, FilesTheFrontReads) {
+  auto read = [](const std::string& path) {
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
+    return std::pair<int, std::string>(err_form ? -1 : atoms.natoms, message());
+  };
+  {
+    const sf_test::temp_file f("", ".cif");
+    EXPECT_NE(read(f.path).second.find(" contains nothing"), std::string::npos) << read(f.path).second;
+  }
+  if (std::filesystem::exists("/proc/self/status")) {
+    const auto [n, m] = read("/proc/self/status");
+    EXPECT_EQ(n, -1);
+    EXPECT_NE(m.find("A value where an item name is due at line 1"), std::string::npos) << m;
+  }
+  {
+    const sf_test::temp_file f(rutile, ".cif");
+    ASSERT_TRUE(unit_open(31, f.path, unit_mode::read));
+    EXPECT_EQ(read(f.path).first, 2) << read(f.path).second;
+    const sf_test::temp_file bad(std::string("data_x\n_cell_length_a 4\n_cell_length_b 5\x01\n") + (rutile + 12), ".cif");
+    ASSERT_TRUE(unit_open(32, bad.path, unit_mode::read));
+    EXPECT_NE(read(bad.path).second.find("is not a text file (line 3)"), std::string::npos) << read(bad.path).second;
+    unit_close(31);
+    unit_close(32);
   }
 }
 
