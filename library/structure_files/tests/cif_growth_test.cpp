@@ -301,6 +301,66 @@ TEST(CifGrowth, RowsOverSeveralLinesReadInTimeLinearInTheRows) {
   EXPECT_LT(large / small, 8.0) << "4,000 atoms " << small << " s, 16,000 atoms " << large << " s";
 }
 
+// A file read again in one process reuses the memory of its large loops:
+// the third reading of 4,000 atoms (44,000 values, about 430 pages of them)
+// after a small loop of operators asks the system for next to no new page.
+// Page faults are counted, not time. Not under AddressSanitizer, whose
+// quarantine gives every block anew.
+#if !CIF_GROWTH_SANITIZED
+TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
+  sequence s;
+  std::string t = "data_again\n_cell_length_a 25.1\n_cell_length_b 30.2\n_cell_length_c 35.3\n"
+                  "_cell_angle_alpha 90\n_cell_angle_beta 101.2\n_cell_angle_gamma 90\n"
+                  "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y+1/2, z+1/2'\n"
+                  "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                  "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_adp_type\n_atom_site_occupancy\n"
+                  "_atom_site_symmetry_multiplicity\n_atom_site_calc_flag\n_atom_site_refinement_flags\n";
+  char buf[200];
+  for (int i = 1; i <= 4000; ++i) {
+    std::snprintf(buf, sizeof buf, "C%d C %.5f(3) %.5f(3) %.5f(4) 0.0%d(2) Uiso 1 4 d .\n", i, 0.05 + 0.4 * s.next(),
+                  0.05 + 0.4 * s.next(), 0.05 + 0.4 * s.next(), 21 + i % 50);
+    t += buf;
+  }
+  const sf_test::temp_file f(t, ".cif");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    long faults[3] = {-1, -1, -1};
+    int natoms = -1;
+    for (long& k : faults) {
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
+      getrusage(RUSAGE_SELF, &after);
+      k = after.ru_minflt - before.ru_minflt;
+      natoms = err_form ? -1 : atoms.natoms;
+    }
+    char out[128];
+    const int len = std::snprintf(out, sizeof out, "%d %ld %ld %ld", natoms, faults[0], faults[1], faults[2]);
+    if (len > 0) (void)!write(fds[1], out, static_cast<std::size_t>(len));
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf2[128];
+  for (ssize_t got; (got = read(fds[0], buf2, sizeof buf2)) > 0;) text.append(buf2, static_cast<std::size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  int natoms = 0;
+  long first = -1, second = -1, third = -1;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%d %ld %ld %ld", &natoms, &first, &second, &third), 4) << text;
+  EXPECT_EQ(natoms, 4000);
+  EXPECT_LT(third, 100) << "page faults of the three readings: " << first << " " << second << " " << third;
+}
+#endif
+
 // A file whose values the address space cannot hold is refused with the
 // reader's message naming the file and the size, in the process that reads
 // it (no abort). Not in the sanitizer build, whose shadow memory no
