@@ -302,10 +302,12 @@ TEST(CifGrowth, RowsOverSeveralLinesReadInTimeLinearInTheRows) {
 }
 
 // A file read again in one process reuses the memory of its large loops:
-// the third reading of 4,000 atoms (44,000 values, about 430 pages of them)
-// after a small loop of operators asks the system for next to no new page.
-// Page faults are counted, not time. Not under AddressSanitizer, whose
-// quarantine gives every block anew.
+// after a small loop of operators, the atom loop of 4,000 atoms (44,000
+// values, about 1.7 MB of them) takes the array the first reading left, so
+// that the resident memory after the third reading is that after the first
+// (an array asked for anew at each reading would be kept beside the others,
+// 1.7 MB more each time). Not under AddressSanitizer, whose quarantine gives
+// every block anew.
 #if !CIF_GROWTH_SANITIZED
 TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
   sequence s;
@@ -331,18 +333,15 @@ TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
     crystal_cell cell;
     space_group spg;
     atom_list atoms;
-    long faults[3] = {-1, -1, -1};
+    long resident[3] = {-1, -1, -1};
     int natoms = -1;
-    for (long& k : faults) {
-      rusage before{}, after{};
-      getrusage(RUSAGE_SELF, &before);
+    for (long& k : resident) {
       readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
-      getrusage(RUSAGE_SELF, &after);
-      k = after.ru_minflt - before.ru_minflt;
+      k = status_kb("VmRSS");
       natoms = err_form ? -1 : atoms.natoms;
     }
     char out[128];
-    const int len = std::snprintf(out, sizeof out, "%d %ld %ld %ld", natoms, faults[0], faults[1], faults[2]);
+    const int len = std::snprintf(out, sizeof out, "%d %ld %ld %ld", natoms, resident[0], resident[1], resident[2]);
     if (len > 0) (void)!write(fds[1], out, static_cast<std::size_t>(len));
     _exit(0);
   }
@@ -357,7 +356,9 @@ TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
   long first = -1, second = -1, third = -1;
   ASSERT_EQ(std::sscanf(text.c_str(), "%d %ld %ld %ld", &natoms, &first, &second, &third), 4) << text;
   EXPECT_EQ(natoms, 4000);
-  EXPECT_LT(third, 100) << "page faults of the three readings: " << first << " " << second << " " << third;
+  ASSERT_GT(first, 0) << "no measure of the resident memory";
+  EXPECT_LT(third - first, 512) << "resident kB after each of the three readings: " << first << " " << second << " "
+                                << third;
 }
 #endif
 
