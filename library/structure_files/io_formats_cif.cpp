@@ -881,33 +881,49 @@ struct atom_extras {
 };
 
 // Labels to atom numbers (from 1), open addressing on views of the labels,
-// which outlive it; the first atom of a label keeps it.
+// which outlive it; the first atom of a label keeps it. Each slot holds the
+// label's hash beside its entry, so that a probe reads no other label but
+// one of the same hash; prefetch asks for a label's slot ahead of its use
+// (a loop of many atoms has its table beyond the caches).
 class label_index {
  public:
   explicit label_index(std::size_t n) {
     std::size_t size = 16;
     while (size < 2 * n) size *= 2;
-    slots_.assign(size, 0);
+    slots_.assign(size, slot{});
     keys_.reserve(n);
   }
+  static std::uint64_t hash(std::string_view label) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : label) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  void prefetch(std::string_view label) const { __builtin_prefetch(&slots_[hash(label) & (slots_.size() - 1)]); }
   // The atom already holding the label, else 0 after entering it for atom.
   int insert(std::string_view label, int atom) {
-    std::size_t i = std::hash<std::string_view>()(label) & (slots_.size() - 1);
-    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (keys_[static_cast<std::size_t>(slots_[i] - 1)].first == label) return keys_[static_cast<std::size_t>(slots_[i] - 1)].second;
+    const std::uint64_t h = hash(label);
+    std::size_t i = h & (slots_.size() - 1);
+    for (; slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].hash == h && keys_[static_cast<std::size_t>(slots_[i].entry - 1)].first == label)
+        return keys_[static_cast<std::size_t>(slots_[i].entry - 1)].second;
     keys_.emplace_back(label, atom);
-    slots_[i] = static_cast<int>(keys_.size());
+    slots_[i] = slot{h, static_cast<int>(keys_.size())};
     return 0;
   }
   int find(std::string_view label) const {
-    for (std::size_t i = std::hash<std::string_view>()(label) & (slots_.size() - 1); slots_[i] != 0;
-         i = (i + 1) & (slots_.size() - 1))
-      if (keys_[static_cast<std::size_t>(slots_[i] - 1)].first == label) return keys_[static_cast<std::size_t>(slots_[i] - 1)].second;
+    const std::uint64_t h = hash(label);
+    for (std::size_t i = h & (slots_.size() - 1); slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].hash == h && keys_[static_cast<std::size_t>(slots_[i].entry - 1)].first == label)
+        return keys_[static_cast<std::size_t>(slots_[i].entry - 1)].second;
     return 0;
   }
 
  private:
-  std::vector<int> slots_;
+  struct slot {
+    std::uint64_t hash = 0;
+    int entry = 0;  // from 1; 0 for an empty slot
+  };
+  std::vector<slot> slots_;
   std::vector<std::pair<std::string_view, int>> keys_;
 };
 
@@ -1007,7 +1023,9 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
   std::vector<int> atom_line;                  // per atom kept: its line
   atom_line.reserve(static_cast<std::size_t>(lp->rows()));
   int n = 0;                                   // atoms kept (a dummy atom is not one)
+  constexpr int ahead = 8;  // rows whose label slot is asked for ahead
   for (int r = 0; r < lp->rows(); ++r) {
+    if (c_label >= 0 && r + ahead < lp->rows()) by_label.prefetch(trim_both(lp->at(r + ahead, c_label).text));
     const std::string_view label = c_label >= 0 && !lp->at(r, c_label).is_null() ? trim_both(lp->at(r, c_label).text)
                                                                                  : std::string_view();
     const int line = lp->at(r, c_x[0]).line;
