@@ -29,6 +29,7 @@ namespace {
 thread_local std::vector<file_line> line_buffer;
 thread_local std::vector<std::string> cif_buffer;  // the lines uncut, however long
 thread_local atom_list temp_atoms;
+thread_local bool cif_ctrl_z_free = false;  // the CIF just loaded holds no Ctrl-Z
 
 // True when a unit of the run holds the file open (it is then read there).
 bool held_on_a_unit(const std::string& path) {
@@ -77,6 +78,7 @@ std::size_t line_of_offset(std::string_view t, std::size_t at) {
 bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std::size_t& control) {
   raw.clear();
   control = 0;
+  cif_ctrl_z_free = false;
   const std::optional<std::string> found = find_file_any_case(normal_path(name));
   if (!found) return false;
   if (held_on_a_unit(*found)) {
@@ -125,6 +127,7 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
     }
   } unmap{map, mapped};
   const std::string_view text = whole.substr(whole.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+  cif_ctrl_z_free = std::memchr(text.data(), 0x1a, text.size()) == nullptr;
   if (const std::size_t bad = first_control_byte(text); bad != std::string_view::npos)
     control = line_of_offset(text, bad);
   // Split as split_lines splits (LF, CR LF, a lone CR), into an array whose
@@ -269,6 +272,17 @@ void out_of_memory(std::string_view filename, atom_list& atoms, file_list* file_
             ec ? std::string("size unknown") : std::to_string(bytes) + " bytes", ")");
 }
 
+// The CIF's lines marked, while they are read, as holding no Ctrl-Z when
+// the loader found none.
+struct ctrl_z_checked {
+  explicit ctrl_z_checked(bool free) {
+    io_formats_detail::lines_without_ctrl_z = free && !cif_buffer.empty() ? cif_buffer.data() : nullptr;
+  }
+  ~ctrl_z_checked() { io_formats_detail::lines_without_ctrl_z = nullptr; }
+  ctrl_z_checked(const ctrl_z_checked&) = delete;
+  ctrl_z_checked& operator=(const ctrl_z_checked&) = delete;
+};
+
 // The file's name for the readers' messages while it is read.
 struct naming_source {
   explicit naming_source(std::string_view filename) {
@@ -369,6 +383,7 @@ void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cel
     const naming_source named(filename);
     const int n = static_cast<int>(cif_buffer.size());
     if (w == "cif") {
+      const ctrl_z_checked checked(cif_ctrl_z_free);
       readn_set_xtal_cif(cif_buffer, n, cell, spg, atoms, phase);
     } else if (w == "shx") {
       readn_set_xtal_shx(line_buffer, n, cell, spg, atoms);
@@ -397,6 +412,7 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
     const naming_source named(filename);
     const int n = static_cast<int>(cif_buffer.size());
     if (w == "cif") {
+      const ctrl_z_checked checked(cif_ctrl_z_free);
       readn_set_xtal_cif(cif_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
     } else if (w == "shx") {
       readn_set_xtal_shx(line_buffer, n, crystal.cell, crystal.spg, temp_atoms);

@@ -1922,7 +1922,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
   const std::string where = " of the " + io_formats_detail::file_of_kind("CIF");
   // A Ctrl-Z (the end mark of old DOS programs) is no CIF text.
-  for (int i = 1; i <= n; ++i)
+  for (int i = 1; i <= n && lines.data() != io_formats_detail::lines_without_ctrl_z; ++i)
     if (lines[static_cast<std::size_t>(i - 1)].find('\x1a') != std::string::npos) {
       set_error(err_form, err_form_mess, " Line ", i, where, ": a Ctrl-Z character (the end mark of DOS files) stands in the file");
       return;

@@ -16,6 +16,9 @@ namespace io_formats_detail {
 // The name of the file being read (without its folder), blank when the lines
 // come from memory; the line messages of the CIF and SHELX readers name it.
 inline thread_local std::string source_file;
+// The lines the front read from a file in which it found no Ctrl-Z (the CIF
+// reader then does not look for one line by line); null for any other.
+inline thread_local const std::string* lines_without_ctrl_z = nullptr;
 // " <name>:" for a message's start, blank without a file.
 std::string file_prefix();
 // "<kind> file <name>" ("CIF file x.cif"), "<kind> file" without a file.
