@@ -286,7 +286,7 @@ void cif_recycle(cif_document& doc) {
   if (spare_values.size() > kept) spare_values.resize(kept);
 }
 
-void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc) {
+void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc, cif_loop_filter keep) {
   doc = cif_document();
   first = std::max(first, 1);
   last = std::min(last, static_cast<int>(lines.size()));
@@ -364,6 +364,27 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
         loop.last_line = loop.line;
         const std::size_t k = loop.names.size();
         std::size_t prefaulted = 0;  // values[0, prefaulted) of the room are the system's already
+        if (keep && !keep(loop.names)) {
+          // Read for its syntax and its last line only.
+          std::size_t count = 0;
+          while (t.kind == cif_token::value) {
+            loop.last_line = t.v.line;
+            ++count;
+            if (!lex.next(t, doc.error, doc.error_line)) {
+              doc.ok = false;
+              return;
+            }
+          }
+          if (count % k != 0) {
+            fail("The loop at line " + std::to_string(loop.line) + " has " + std::to_string(count) + " values for " +
+                     std::to_string(k) + " names",
+                 loop.line);
+            return;
+          }
+          doc.loops.push_back(std::move(loop));
+          have = true;
+          break;
+        }
         while (t.kind == cif_token::value) {
           loop.last_line = t.v.line;
           // A first row on one line: the rows that the loop's own lines can
@@ -1915,6 +1936,23 @@ bool duplicate_name(const cif_document& doc, int lo, int hi, std::string& name, 
 
 }  // namespace
 
+namespace {
+
+// A loop of a category the assembly reads (its values kept): the sites,
+// the cell, the formula, the radiation, the title and the symmetry. The
+// others (a powder profile, reflections, bonds) are parsed for their syntax
+// only.
+bool structure_loop(const std::vector<std::string>& names) {
+  static constexpr std::string_view read[] = {"_atom_site", "_cell", "_chemical", "_diffrn_radiation",
+                                              "_publ",      "_space_group", "_symmetry"};
+  for (const std::string& n : names)
+    for (const std::string_view r : read)
+      if (n.starts_with(r)) return true;
+  return false;
+}
+
+}  // namespace
+
 void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block) {
   io_formats_detail::empty_atom_list(atoms);
@@ -1933,7 +1971,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     cif_document& d;
     ~recycled() { cif_recycle(d); }
   } recycle_at_end{doc};
-  cif_parse(lines, 1, n, doc);
+  cif_parse(lines, 1, n, doc, structure_loop);
   const bool cif2 = n >= 1 && lines[0].compare(0, 10, "#\\#CIF_2.0") == 0;
   if (!doc.ok) {
     if (cif2)
