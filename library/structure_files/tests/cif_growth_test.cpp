@@ -362,6 +362,30 @@ TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
 }
 #endif
 
+// A structure followed by 300,000 reflections: the reflections' values are
+// parsed for their syntax but not kept (the structure is all a reading
+// gives), so the reading holds little more than the file's lines, under
+// five times the file (their values kept would be some fifteen times).
+#if !CIF_GROWTH_SANITIZED
+TEST(CifGrowth, ValuesOfLoopsTheStructureDoesNotUseAreNotKept) {
+  const std::string text = with_reflections(300000);
+  const sf_test::temp_file f(text, ".cif");
+  const reading r = read_in_child(f.path, 1, bound_of(text.size()));
+  ASSERT_TRUE(r.exited) << "the reading ended the process";
+  EXPECT_FALSE(r.failed) << r.message;
+  EXPECT_EQ(r.natoms, 40);
+  ASSERT_GE(r.grown_kb, 0) << "no measure of the resident memory";
+  EXPECT_LT(static_cast<double>(r.grown_kb) * 1024.0, 5.0 * static_cast<double>(text.size()))
+      << "grew " << r.grown_kb / 1024 << " MB for a file of " << text.size() / 1024 << " kB";
+  // A profile loop cut short is still a syntax error.
+  const sf_test::temp_file cut(series(1, 5) + "loop_\n_pd_meas_intensity_total\n_pd_calc_intensity_total\n1 2\n3\n",
+                               ".cif");
+  const reading c = read_in_child(cut.path, 1, bound_of(text.size()));
+  EXPECT_TRUE(c.failed);
+  EXPECT_NE(c.message.find("has 3 values for 2 names"), std::string::npos) << c.message;
+}
+#endif
+
 // A file whose values the address space cannot hold is refused with the
 // reader's message naming the file and the size, in the process that reads
 // it (no abort). Not in the sanitizer build, whose shadow memory no
