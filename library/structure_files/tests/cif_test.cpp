@@ -1003,6 +1003,32 @@ TEST(CifWorld, FilesTheFrontReads) {
   }
 }
 
+// The loops the assembly does not read (a powder profile) are still read for
+// their syntax and their names: an unterminated quote in one, or a name of
+// one given twice, is the error it is in any other loop.
+TEST(CifWorld, LoopsNotReadKeepTheirSyntaxAndNames) {
+  const std::string profile = "loop_\n_pd_meas_intensity_total\n_pd_calc_intensity_total\n5540(160) 833.\n";
+  struct row {
+    const char* what;
+    std::string text;
+    const char* error;
+  } rows[] = {
+      {"an unterminated quote", std::string(rutile) + profile + "4570(140) 'x\n", "Unterminated quoted value at line 23"},
+      {"a name given twice", std::string(rutile) + "_pd_calc_intensity_total 1\n" + profile,
+       "the item _pd_calc_intensity_total is given twice (first at line 19)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const sf_test::temp_file f(r.text, ".cif");
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
+    EXPECT_TRUE(err_form);
+    EXPECT_NE(message().find(r.error), std::string::npos) << message();
+  }
+}
+
 // A label longer than the record's ten bytes is cut between characters of
 // UTF-8: the label kept is valid UTF-8, and the warning says it.
 TEST(CifWorld, LongLabelsAreCutBetweenCharacters) {
