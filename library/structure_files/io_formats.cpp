@@ -2,14 +2,21 @@
 #include "structure_files/io_formats.h"
 #include "base/long_lines.h"
 #include "base/paths.h"
+#include "base/units.h"
 #include "structure_files/io_formats_detail.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "symmetry/symmetry_tables.h"  // the settings of a number
@@ -22,6 +29,128 @@ namespace {
 thread_local std::vector<file_line> line_buffer;
 thread_local std::vector<std::string> cif_buffer;  // the lines uncut, however long
 thread_local atom_list temp_atoms;
+thread_local bool cif_ctrl_z_free = false;  // the CIF just loaded holds no Ctrl-Z
+
+// True when a unit of the run holds the file open (it is then read there).
+bool held_on_a_unit(const std::string& path) {
+  const std::string want = normal_path(path);
+  for (int u = 1; u <= unit_max; ++u)
+    if (u != unit_stdin && u != unit_stdout && unit_connected(u) && !unit_path(u).empty() &&
+        normal_path(unit_path(u)) == want)
+      return true;
+  return false;
+}
+
+// The offset of the first byte of the text that no text holds (a control
+// byte but tab, LF, VT, FF, CR and the DOS end mark), or npos. Eight bytes at
+// a time: only a word holding a byte below 0x20 is looked into.
+std::size_t first_control_byte(std::string_view t) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto bad = [](unsigned char c) { return c < 0x20 && !(c >= 0x09 && c <= 0x0d) && c != 0x1a; };
+  std::size_t i = 0;
+  for (; i + 8 <= t.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, t.data() + i, 8);
+    if (((w - ones * 0x20) & ~w & highs) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (bad(static_cast<unsigned char>(t[k]))) return k;
+  }
+  for (; i < t.size(); ++i)
+    if (bad(static_cast<unsigned char>(t[i]))) return i;
+  return std::string_view::npos;
+}
+
+// The line (from 1) of the byte at the offset: line ends before it counted
+// as split_lines takes them (LF, CR LF, a lone CR).
+std::size_t line_of_offset(std::string_view t, std::size_t at) {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at; ++i)
+    if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'))) ++line;
+  return line;
+}
+
+// A CIF's lines, however long (the reader holds the file whole anyway: its
+// memory is the file's, with no bound on a line): the file, found as the
+// text readers find it (its name in any letter case, a result of the run
+// where the run writes it), read in one piece and split. A file a unit holds
+// open is read on that unit. False when it cannot be read; *control (when no
+// npos) is the line of a byte no text holds.
+bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std::size_t& control) {
+  raw.clear();
+  control = 0;
+  cif_ctrl_z_free = false;
+  const std::optional<std::string> found = find_file_any_case(normal_path(name));
+  if (!found) return false;
+  if (held_on_a_unit(*found)) {
+    if (!string_detail::load_lines(name, -1, raw)) return false;
+    for (std::size_t i = 0; i < raw.size() && control == 0; ++i)
+      if (first_control_byte(raw[i]) != std::string_view::npos) control = i + 1;
+    return true;
+  }
+  const std::string path = unit_result_name(normal_path(*found));
+  if (!unit_input_file(path)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The file mapped (its pages are the system's file cache, not new memory
+  // of this process), or, where it cannot be, read into memory.
+  struct stat st {};
+  std::string all;
+  std::string_view whole;
+  void* map = MAP_FAILED;
+  std::size_t mapped = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    mapped = static_cast<std::size_t>(st.st_size);
+    map = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  }
+  if (map != MAP_FAILED) {
+    whole = std::string_view(static_cast<const char*>(map), mapped);
+  } else {
+    char piece[65536];
+    for (;;) {
+      const ssize_t got = ::read(fd, piece, sizeof piece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        ::close(fd);
+        return false;
+      }
+      if (got == 0) break;
+      all.append(piece, static_cast<std::size_t>(got));
+    }
+    whole = all;
+  }
+  ::close(fd);
+  struct unmap_at_end {
+    void* at;
+    std::size_t size;
+    ~unmap_at_end() {
+      if (at != MAP_FAILED) ::munmap(at, size);
+    }
+  } unmap{map, mapped};
+  const std::string_view text = whole.substr(whole.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+  cif_ctrl_z_free = std::memchr(text.data(), 0x1a, text.size()) == nullptr;
+  if (const std::size_t bad = first_control_byte(text); bad != std::string_view::npos)
+    control = line_of_offset(text, bad);
+  // Split as split_lines splits (LF, CR LF, a lone CR), into an array whose
+  // pages are asked for at once.
+  raw.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  io_formats_detail::prefault(raw.data(), raw.capacity() * sizeof(std::string));
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* e = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(e - p));
+    if (cr && static_cast<const char*>(cr) + 1 != e) {
+      e = static_cast<const char*>(cr);
+      raw.emplace_back(p, e);
+      p = e + 1;
+      continue;
+    }
+    raw.emplace_back(p, cr ? e - 1 : e);
+    p = e + 1;
+  }
+  return true;
+}
 
 // The lines of the file into the line buffers; false (with the message) when
 // the file is missing, a folder, unreadable or empty. The lines of 132
@@ -47,7 +176,13 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   // The file is read once, whole.
   std::vector<std::string> raw;
   long_line_said_here stop;  // a line over any input's: said below, in the reader's own words
-  string_detail::load_lines(name, -1, raw);
+  std::size_t control = 0;   // the line of a byte no text holds (a CIF's, found as it is read)
+  bool unreadable = false;
+  if (fixed) {
+    string_detail::load_lines(name, -1, raw);
+  } else {
+    unreadable = !load_cif_lines(name, raw, control);
+  }
   int count = static_cast<int>(raw.size());
   if (count <= 0) {
     std::error_code ec;
@@ -57,7 +192,7 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
       set_error(err_form, err_form_mess, shown, " is a folder, not a file");
     } else if (!std::filesystem::exists(name, ec)) {
       set_error(err_form, err_form_mess, "The file ", shown, " does not exist");
-    } else if (string_error) {
+    } else if (string_error || unreadable) {
       set_error(err_form, err_form_mess, "The file ", shown, " cannot be read");
     } else {
       set_error(err_form, err_form_mess, "The file ", shown, " contains nothing");
@@ -74,14 +209,13 @@ bool load_file(std::string_view filename, file_list* file_lines, bool fixed = tr
   // A control byte that no text holds (a NUL, as in an image or a program):
   // not a structure file of any kind. Tabs, form feeds and the DOS end mark
   // are left to the readers.
-  for (std::size_t i = 0; i < raw.size(); ++i)
-    for (const char ch : raw[i]) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c < 0x20 && c != '\t' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a) {
-        set_error(err_form, err_form_mess, "The file ", shown, " is not a text file (line ", i + 1, ")");
-        return false;
-      }
-    }
+  if (fixed)
+    for (std::size_t i = 0; i < raw.size() && control == 0; ++i)
+      if (first_control_byte(raw[i]) != std::string_view::npos) control = i + 1;
+  if (control > 0) {
+    set_error(err_form, err_form_mess, "The file ", shown, " is not a text file (line ", control, ")");
+    return false;
+  }
   if (fixed || file_lines) {
     line_buffer.reserve(raw.size());
     for (const std::string& l : raw) line_buffer.emplace_back(l);
@@ -138,6 +272,17 @@ void out_of_memory(std::string_view filename, atom_list& atoms, file_list* file_
             ec ? std::string("size unknown") : std::to_string(bytes) + " bytes", ")");
 }
 
+// The CIF's lines marked, while they are read, as holding no Ctrl-Z when
+// the loader found none.
+struct ctrl_z_checked {
+  explicit ctrl_z_checked(bool free) {
+    io_formats_detail::lines_without_ctrl_z = free && !cif_buffer.empty() ? cif_buffer.data() : nullptr;
+  }
+  ~ctrl_z_checked() { io_formats_detail::lines_without_ctrl_z = nullptr; }
+  ctrl_z_checked(const ctrl_z_checked&) = delete;
+  ctrl_z_checked& operator=(const ctrl_z_checked&) = delete;
+};
+
 // The file's name for the readers' messages while it is read.
 struct naming_source {
   explicit naming_source(std::string_view filename) {
@@ -160,7 +305,7 @@ std::string mode_word(std::optional<std::string_view> mode) {
 
 void io_formats_detail::prefault(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr std::size_t page = 4096, worth = 64 * page;
+  constexpr std::size_t page = 4096, worth = 8 * page;
   if (bytes < worth) return;
   const auto at = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t lo = (at + page - 1) / page * page, hi = (at + bytes) / page * page;
@@ -238,6 +383,7 @@ void readn_set_xtal_structure_split(std::string_view filename, crystal_cell& cel
     const naming_source named(filename);
     const int n = static_cast<int>(cif_buffer.size());
     if (w == "cif") {
+      const ctrl_z_checked checked(cif_ctrl_z_free);
       readn_set_xtal_cif(cif_buffer, n, cell, spg, atoms, phase);
     } else if (w == "shx") {
       readn_set_xtal_shx(line_buffer, n, cell, spg, atoms);
@@ -266,6 +412,7 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
     const naming_source named(filename);
     const int n = static_cast<int>(cif_buffer.size());
     if (w == "cif") {
+      const ctrl_z_checked checked(cif_ctrl_z_free);
       readn_set_xtal_cif(cif_buffer, n, crystal.cell, crystal.spg, temp_atoms, phase);
     } else if (w == "shx") {
       readn_set_xtal_shx(line_buffer, n, crystal.cell, crystal.spg, temp_atoms);

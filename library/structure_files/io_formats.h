@@ -241,7 +241,12 @@ struct cif_document {
 // unterminated quote or text field, a loop whose values are not a multiple of
 // its names, a value where a name is due, a name without a value) ends the
 // parsing: ok false, and what came before it is kept.
-void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc);
+// With keep given, a loop for whose names it is false is read for its
+// syntax and its lines, its values not kept (rows() 0): the loops of a
+// powder profile or of reflections beside a structure that is read.
+using cif_loop_filter = bool (*)(const std::vector<std::string>& names);
+void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc,
+               cif_loop_filter keep = nullptr);
 // Hands the document's large value arrays, emptied, to the next parses of
 // this thread (the document keeps its other contents).
 void cif_recycle(cif_document& doc);

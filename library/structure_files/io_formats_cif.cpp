@@ -170,18 +170,32 @@ std::string cif_name(std::string_view tag) {
 // Value arrays of large loops already read, emptied with their room kept:
 // a file read again (or the next file) fills them without claiming that
 // memory from the system anew, page by page.
-thread_local std::vector<std::vector<cif_value>> spare_values;
+// Each keeps the count of values it held: their pages are the process's
+// already, and are not asked for again.
+struct spare_array {
+  std::vector<cif_value> values;
+  std::size_t filled = 0;
+};
+thread_local std::vector<spare_array> spare_values;
+
+// The least room a loop's array must have to be kept for the next parse.
+constexpr std::size_t spare_worth = 4096;
 
 // The values of a loop moved into a spare array that holds room for want
-// values; false when none does.
-bool take_spare(std::vector<cif_value>& values, std::size_t want) {
+// values (filled: how many values of it held earlier); false when none does,
+// and for a loop too small for one (the symmetry loop before the atoms must
+// not take the atoms' array).
+bool take_spare(std::vector<cif_value>& values, std::size_t want, std::size_t& filled) {
+  if (want < spare_worth) return false;
   std::size_t best = spare_values.size();
   for (std::size_t i = 0; i < spare_values.size(); ++i)
-    if (spare_values[i].capacity() >= want &&
-        (best == spare_values.size() || spare_values[i].capacity() < spare_values[best].capacity()))
+    if (spare_values[i].values.capacity() >= want &&
+        (best == spare_values.size() ||
+         spare_values[i].values.capacity() < spare_values[best].values.capacity()))
       best = i;
   if (best == spare_values.size()) return false;
-  std::vector<cif_value> room = std::move(spare_values[best]);
+  std::vector<cif_value> room = std::move(spare_values[best].values);
+  filled = spare_values[best].filled;
   spare_values.erase(spare_values.begin() + static_cast<std::ptrdiff_t>(best));
   for (cif_value& v : values) room.push_back(std::move(v));
   values.swap(room);
@@ -258,20 +272,21 @@ void no_room(cif_document& doc, int line, std::size_t values) {
 }  // namespace
 
 void cif_recycle(cif_document& doc) {
-  constexpr std::size_t worth = 4096, kept = 4;
+  constexpr std::size_t kept = 4;
   for (cif_loop& lp : doc.loops) {
-    if (lp.values.capacity() < worth) continue;
+    if (lp.values.capacity() < spare_worth) continue;
+    const std::size_t filled = lp.values.size();
     lp.values.clear();
-    spare_values.push_back(std::move(lp.values));
+    spare_values.push_back({std::move(lp.values), filled});
     lp.values = {};
   }
   // The largest few are kept.
   std::sort(spare_values.begin(), spare_values.end(),
-            [](const auto& a, const auto& b) { return a.capacity() > b.capacity(); });
+            [](const auto& a, const auto& b) { return a.values.capacity() > b.values.capacity(); });
   if (spare_values.size() > kept) spare_values.resize(kept);
 }
 
-void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc) {
+void cif_parse(std::span<const std::string> lines, int first, int last, cif_document& doc, cif_loop_filter keep) {
   doc = cif_document();
   first = std::max(first, 1);
   last = std::min(last, static_cast<int>(lines.size()));
@@ -349,6 +364,27 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
         loop.last_line = loop.line;
         const std::size_t k = loop.names.size();
         std::size_t prefaulted = 0;  // values[0, prefaulted) of the room are the system's already
+        if (keep && !keep(loop.names)) {
+          // Read for its syntax and its last line only.
+          std::size_t count = 0;
+          while (t.kind == cif_token::value) {
+            loop.last_line = t.v.line;
+            ++count;
+            if (!lex.next(t, doc.error, doc.error_line)) {
+              doc.ok = false;
+              return;
+            }
+          }
+          if (count % k != 0) {
+            fail("The loop at line " + std::to_string(loop.line) + " has " + std::to_string(count) + " values for " +
+                     std::to_string(k) + " names",
+                 loop.line);
+            return;
+          }
+          doc.loops.push_back(std::move(loop));
+          have = true;
+          break;
+        }
         while (t.kind == cif_token::value) {
           loop.last_line = t.v.line;
           // A first row on one line: the rows that the loop's own lines can
@@ -359,11 +395,12 @@ void cif_parse(std::span<const std::string> lines, int first, int last, cif_docu
           if (loop.values.size() == k && t.v.line > loop.values[0].line &&
               loop.values[k - 1].line == loop.values[0].line) {
             const std::size_t want = loop_value_bound(lines, loop.values[0].line, last, k);
-            if (!take_spare(loop.values, want) && !reserve_values(loop.values, want)) {
+            std::size_t filled = 0;
+            if (!take_spare(loop.values, want, filled) && !reserve_values(loop.values, want)) {
               no_room(doc, loop.line, want);
               return;
             }
-            prefaulted = loop.values.size();
+            prefaulted = std::max(loop.values.size(), filled);
           }
           if (loop.values.size() == loop.values.capacity()) {
             if (!reserve_values(loop.values, loop.values.size() * 2)) {
@@ -454,10 +491,12 @@ bool plain_number(std::string_view t, float& value, float& sigma) {
   const char* const start = p;
   if (p < end && *p == '-') ++p;
   int digits = 0, decimals = 0;
+  std::uint64_t mantissa = 0;  // the digits as one whole number (exact to 15 of them)
   bool point = false;
   for (; p < end; ++p) {
     if (*p >= '0' && *p <= '9') {
       ++digits;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
       if (point) ++decimals;
     } else if (*p == '.' && !point) {
       point = true;
@@ -496,14 +535,22 @@ bool plain_number(std::string_view t, float& value, float& sigma) {
   const bool negative = *from == '-';
   if (negative) ++from;
   if (*from == '.' && (from + 1 == value_end || from[1] < '0' || from[1] > '9')) return false;
-  const auto r = std::from_chars(from, value_end, x);
-  if (r.ec != std::errc() || r.ptr != value_end || !(std::fabs(x) < 0x1.ffffffp127)) return false;
+  static constexpr double p10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (const int k = expo - decimals; digits <= 15 && k >= -22 && k <= 22) {
+    // Both the whole number and the power of ten are exact doubles: one
+    // product or quotient rounds once, to the double from_chars gives.
+    const double m = static_cast<double>(mantissa);
+    x = k >= 0 ? m * p10[k] : m / p10[-k];
+  } else {
+    const auto r = std::from_chars(from, value_end, x);
+    if (r.ec != std::errc() || r.ptr != value_end) return false;
+  }
+  if (!(std::fabs(x) < 0x1.ffffffp127)) return false;
   if (x != 0.0 && std::fabs(x) < 1.0e-30) return false;  // near the bottom of the range: the slow road
   value = x == 0.0 ? 0.0f : static_cast<float>(negative ? -x : x);  // "-0.0" is 0, as getnum reads it
   sigma = 0.0f;
   if (dev >= 0) {
-    static constexpr double p10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const int k = expo - decimals;
     if (k > 22 || k < -22) return false;
     const double scaled = k >= 0 ? dev * p10[k] : dev / p10[-k];
@@ -763,18 +810,27 @@ bool element_of(std::string_view w, text<2>& symbol) {
 // with the excluded one) as a loop of one row: a structure of one atom may
 // be written without a loop.
 // An ion's species as the type symbol gives it ("Sr2+", "O2-"): the element
-// followed by a charge of digits and one sign, at most four characters; blank
-// for a bare element or any other suffix ("Ow", "C1").
+// followed by a charge of digits and one sign, at most four characters, or
+// by its charge as that many signs ("Fe+++" is Fe3+, "O--" O2-, "Na+");
+// blank for a bare element, a charge of 0 ("Fe0", "C0+": the neutral atom)
+// or any other suffix ("Ow", "C1").
 std::string ion_species(std::string_view type, const text<2>& element) {
   const std::string el(element.trimmed());
-  if (type.size() > 4 || type.size() <= el.size()) return {};
-  std::size_t k = el.size(), signs = 0;
-  for (std::size_t i = k; i < type.size(); ++i) {
-    const char c = type[i];
+  if (type.size() <= el.size()) return {};
+  const std::size_t k = el.size();
+  const std::string_view rest = type.substr(k);
+  if (rest.size() <= 9 && rest.find_first_not_of(rest[0]) == std::string_view::npos && (rest[0] == '+' || rest[0] == '-'))
+    return rest.size() == 1 ? std::string(type) : el + static_cast<char>('0' + rest.size()) + rest[0];
+  if (type.size() > 4) return {};
+  std::size_t signs = 0;
+  bool charged = false;
+  for (const char c : rest) {
     if (c == '+' || c == '-') ++signs;
     else if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+    else charged = charged || c != '0';
   }
-  if (signs != 1 || (type.back() != '+' && type.back() != '-' && type[k] != '+' && type[k] != '-')) return {};
+  if (signs != 1 || !charged || (type.back() != '+' && type.back() != '-' && type[k] != '+' && type[k] != '-'))
+    return {};
   return std::string(type);
 }
 
@@ -846,33 +902,49 @@ struct atom_extras {
 };
 
 // Labels to atom numbers (from 1), open addressing on views of the labels,
-// which outlive it; the first atom of a label keeps it.
+// which outlive it; the first atom of a label keeps it. Each slot holds the
+// label's hash beside its entry, so that a probe reads no other label but
+// one of the same hash; prefetch asks for a label's slot ahead of its use
+// (a loop of many atoms has its table beyond the caches).
 class label_index {
  public:
   explicit label_index(std::size_t n) {
     std::size_t size = 16;
     while (size < 2 * n) size *= 2;
-    slots_.assign(size, 0);
+    slots_.assign(size, slot{});
     keys_.reserve(n);
   }
+  static std::uint64_t hash(std::string_view label) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : label) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  void prefetch(std::string_view label) const { __builtin_prefetch(&slots_[hash(label) & (slots_.size() - 1)]); }
   // The atom already holding the label, else 0 after entering it for atom.
   int insert(std::string_view label, int atom) {
-    std::size_t i = std::hash<std::string_view>()(label) & (slots_.size() - 1);
-    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (keys_[static_cast<std::size_t>(slots_[i] - 1)].first == label) return keys_[static_cast<std::size_t>(slots_[i] - 1)].second;
+    const std::uint64_t h = hash(label);
+    std::size_t i = h & (slots_.size() - 1);
+    for (; slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].hash == h && keys_[static_cast<std::size_t>(slots_[i].entry - 1)].first == label)
+        return keys_[static_cast<std::size_t>(slots_[i].entry - 1)].second;
     keys_.emplace_back(label, atom);
-    slots_[i] = static_cast<int>(keys_.size());
+    slots_[i] = slot{h, static_cast<int>(keys_.size())};
     return 0;
   }
   int find(std::string_view label) const {
-    for (std::size_t i = std::hash<std::string_view>()(label) & (slots_.size() - 1); slots_[i] != 0;
-         i = (i + 1) & (slots_.size() - 1))
-      if (keys_[static_cast<std::size_t>(slots_[i] - 1)].first == label) return keys_[static_cast<std::size_t>(slots_[i] - 1)].second;
+    const std::uint64_t h = hash(label);
+    for (std::size_t i = h & (slots_.size() - 1); slots_[i].entry != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i].hash == h && keys_[static_cast<std::size_t>(slots_[i].entry - 1)].first == label)
+        return keys_[static_cast<std::size_t>(slots_[i].entry - 1)].second;
     return 0;
   }
 
  private:
-  std::vector<int> slots_;
+  struct slot {
+    std::uint64_t hash = 0;
+    int entry = 0;  // from 1; 0 for an empty slot
+  };
+  std::vector<slot> slots_;
   std::vector<std::pair<std::string_view, int>> keys_;
 };
 
@@ -972,7 +1044,9 @@ int cif_atoms(const cif_document& doc, int lo, int hi, atom_list& atoms, atom_ex
   std::vector<int> atom_line;                  // per atom kept: its line
   atom_line.reserve(static_cast<std::size_t>(lp->rows()));
   int n = 0;                                   // atoms kept (a dummy atom is not one)
+  constexpr int ahead = 8;  // rows whose label slot is asked for ahead
   for (int r = 0; r < lp->rows(); ++r) {
+    if (c_label >= 0 && r + ahead < lp->rows()) by_label.prefetch(trim_both(lp->at(r + ahead, c_label).text));
     const std::string_view label = c_label >= 0 && !lp->at(r, c_label).is_null() ? trim_both(lp->at(r, c_label).text)
                                                                                  : std::string_view();
     const int line = lp->at(r, c_x[0]).line;
@@ -2060,6 +2134,23 @@ bool duplicate_name(const cif_document& doc, int lo, int hi, std::string& name, 
 
 }  // namespace
 
+namespace {
+
+// A loop of a category the assembly reads (its values kept): the sites,
+// the cell, the formula, the radiation, the title and the symmetry. The
+// others (a powder profile, reflections, bonds) are parsed for their syntax
+// only.
+bool structure_loop(const std::vector<std::string>& names) {
+  static constexpr std::string_view read[] = {"_atom_site", "_cell", "_chemical", "_diffrn_radiation",
+                                              "_publ",      "_space_group", "_symmetry"};
+  for (const std::string& n : names)
+    for (const std::string_view r : read)
+      if (n.starts_with(r)) return true;
+  return false;
+}
+
+}  // namespace
+
 void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell& cell, space_group& spg,
                         atom_list& atoms, std::optional<int> block) {
   io_formats_detail::empty_atom_list(atoms);
@@ -2067,7 +2158,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
   n = std::clamp(n, 0, static_cast<int>(lines.size()));
   const std::string where = " of the " + io_formats_detail::file_of_kind("CIF");
   // A Ctrl-Z (the end mark of old DOS programs) is no CIF text.
-  for (int i = 1; i <= n; ++i)
+  for (int i = 1; i <= n && lines.data() != io_formats_detail::lines_without_ctrl_z; ++i)
     if (lines[static_cast<std::size_t>(i - 1)].find('\x1a') != std::string::npos) {
       set_error(err_form, err_form_mess, " Line ", i, where, ": a Ctrl-Z character (the end mark of DOS files) stands in the file");
       return;
@@ -2078,7 +2169,7 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     cif_document& d;
     ~recycled() { cif_recycle(d); }
   } recycle_at_end{doc};
-  cif_parse(lines, 1, n, doc);
+  cif_parse(lines, 1, n, doc, structure_loop);
   const bool cif2 = n >= 1 && lines[0].compare(0, 10, "#\\#CIF_2.0") == 0;
   if (!doc.ok) {
     if (cif2)
@@ -2314,9 +2405,11 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int n, crystal_cell&
     op_lines.clear();
   }
   // The items after the one used that name another group, or none.
+  // Each is built where the operators' group is built after them (a record
+  // of this size is not asked for once more).
   for (std::size_t k = used_item + 1; k < items.size(); ++k) {
     const symbol_item& it = items[k];
-    auto other = std::make_unique<space_group>();
+    space_group* const other = &from_ops;
     std::string why;
     if (!build(it.text, it.is_hm, *other, why, it.is_hall())) {
       io_formats_warnings.push_back("Line " + std::to_string(it.line) + ": the space group " + it.text +

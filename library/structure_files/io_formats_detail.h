@@ -16,6 +16,9 @@ namespace io_formats_detail {
 // The name of the file being read (without its folder), blank when the lines
 // come from memory; the line messages of the CIF and SHELX readers name it.
 inline thread_local std::string source_file;
+// The lines the front read from a file in which it found no Ctrl-Z (the CIF
+// reader then does not look for one line by line); null for any other.
+inline thread_local const std::string* lines_without_ctrl_z = nullptr;
 // " <name>:" for a message's start, blank without a file.
 std::string file_prefix();
 // "<kind> file <name>" ("CIF file x.cif"), "<kind> file" without a file.
@@ -51,16 +54,18 @@ inline std::string_view no_atom_kind(std::string_view word) {
 }
 // True when a species word's rest after its element is written as a charge
 // or an oxidation state (digits, a point, signs: "Fe2.5", "Fe+++", "Fe2",
-// "Fe3+"); false for a bare element or letters ("Ow").
+// "Fe3+"); false for a bare element, letters ("Ow") and a charge of 0
+// ("Fe0", "C0", "Ce0+", "O0.0": the neutral atom).
 inline bool charge_written(std::string_view species, std::string_view element) {
   const std::string_view rest = species.substr(std::min(species.size(), element.size()));
   if (rest.empty()) return false;
-  bool mark = false;
+  bool mark = false, zero = true;
   for (const char c : rest) {
     if ((c >= '0' && c <= '9') || c == '+' || c == '-') mark = true;
     else if (c != '.') return false;
+    zero = zero && !(c >= '1' && c <= '9');
   }
-  return mark;
+  return mark && !(zero && rest.find('0') != std::string_view::npos);
 }
 // Images of a site closer than this (angstrom) are one site, in every
 // reader: coordinates written with three or four decimals land on their

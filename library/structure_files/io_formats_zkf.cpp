@@ -207,6 +207,19 @@ std::string_view aniso_kind(std::string_view line) {
   return {};
 }
 
+// What the species word of an atom line names when it names no atom (a ring
+// centroid "Cg1", a difference-density peak "Q3", a dummy "Du"), as the CIF
+// reader finds it in a type symbol; empty for an atom. *label (when given)
+// is the line's label as the atom record keeps it, *species the word.
+std::string_view no_atom_of_line(std::string_view line, std::string* label = nullptr, std::string* species = nullptr) {
+  std::string rest(left_adjusted(line));
+  take_word(rest);
+  const std::string l = take_word(rest), w = take_word(rest);
+  if (label) *label = io_formats_detail::cut_label(l, atom_type().label.size());
+  if (species) *species = w;
+  return io_formats_detail::no_atom_kind(w);
+}
+
 // Reads the atom of line i and its anisotropic line; false when either fails.
 bool read_atom_at(std::span<const file_line> lines, int i, atom_type& atom) {
   std::string species;
@@ -263,6 +276,17 @@ void read_file_atomlist(std::span<const file_line> lines, int n_ini, int n_end, 
     if (static_cast<std::size_t>(atoms.natoms) >= atoms.atom.size()) {
       set_error(err_form, err_form_mess, " No room for the atom of line ", i, " in the atom list");
       return;
+    }
+    // A site that names no atom is passed over, said as the CIF reader says it.
+    {
+      std::string label, species;
+      if (const std::string_view kind = no_atom_of_line(lines[static_cast<std::size_t>(i - 1)].view(), &label, &species);
+          !kind.empty()) {
+        io_formats_warnings.push_back("Line " + std::to_string(i) + ": the atom " + label + " names " +
+                                      std::string(kind) + " (type " + io_formats_detail::cut_label(species, 24) +
+                                      "), no atom: not read");
+        continue;
+      }
     }
     atom_type atom;
     // The first atom that does not read ends the list with its message: an
@@ -655,7 +679,9 @@ void readn_set_xtal_zkf(std::span<const file_line> lines, int n, crystal_cell& c
   const int last_line = std::min({n_end, n, static_cast<int>(lines.size())});
   for (int i = 1; i <= atoms.natoms; ++i) {
     atom_type& a = atoms(i);
-    while (atom_line < last_line && !is_atom_line(lines[static_cast<std::size_t>(atom_line)].view())) ++atom_line;
+    while (atom_line < last_line && (!is_atom_line(lines[static_cast<std::size_t>(atom_line)].view()) ||
+                                     !no_atom_of_line(lines[static_cast<std::size_t>(atom_line)].view()).empty()))
+      ++atom_line;
     const vec3f written = atom_line < last_line ? written_coordinates(lines[static_cast<std::size_t>(atom_line++)].view())
                                                 : vec3f{};
     // The rule of the CIF and SHELX readers: images within site_distance

@@ -261,6 +261,131 @@ TEST(CifGrowth, TimeGrowsWithTheBlocks) {
   EXPECT_LT(large / small, 8.0) << "750 blocks " << small << " s, 3,000 blocks " << large << " s";
 }
 
+// An atom loop whose rows each span three lines (the label and the type,
+// the coordinates, the U and the occupancy), of 4,000 and of 16,000 atoms:
+// every row is one atom, and four times the rows take about four times the
+// processor time (at most eight; a reading that grows with the square of the
+// rows takes sixteen) and stay within the memory bound. Each the best of
+// five readings.
+TEST(CifGrowth, RowsOverSeveralLinesReadInTimeLinearInTheRows) {
+  auto tall_atoms = [](int atoms) {
+    sequence s;
+    std::string t = "data_tall\n_cell_length_a 25.1\n_cell_length_b 30.2\n_cell_length_c 35.3\n"
+                    "_cell_angle_alpha 90\n_cell_angle_beta 101.2\n_cell_angle_gamma 90\n"
+                    "_symmetry_space_group_name_H-M 'P 1 21/c 1'\n"
+                    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                    "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_occupancy\n";
+    char buf[160];
+    for (int i = 1; i <= atoms; ++i) {
+      std::snprintf(buf, sizeof buf, "C%d C\n  %.5f(3) %.5f(3) %.5f(4)\n  0.0%d(2) 1\n", i, 0.05 + 0.4 * s.next(),
+                    0.05 + 0.4 * s.next(), 0.05 + 0.4 * s.next(), 21 + i % 50);
+      t += buf;
+    }
+    return t;
+  };
+  auto best_of_five = [&](int atoms) {
+    const std::string text = tall_atoms(atoms);
+    const sf_test::temp_file f(text, ".cif");
+    double best = 1e30;
+    for (int k = 0; k < 5; ++k) {
+      const reading r = read_in_child(f.path, 1, bound_of(text.size()));
+      EXPECT_TRUE(r.exited && !r.failed && r.natoms == atoms) << atoms << " atoms: " << r.natoms << " " << r.message;
+      if (!sanitized && r.grown_kb >= 0)
+        EXPECT_LT(static_cast<double>(r.grown_kb) * 1024.0, static_cast<double>(bound_of(text.size())));
+      if (r.seconds > 0) best = std::min(best, r.seconds);
+    }
+    return best;
+  };
+  const double small = best_of_five(4000), large = best_of_five(16000);
+  ASSERT_LT(large, 1e29);
+  EXPECT_LT(large / small, 8.0) << "4,000 atoms " << small << " s, 16,000 atoms " << large << " s";
+}
+
+// A file read again in one process reuses the memory of its large loops:
+// after a small loop of operators, the atom loop of 4,000 atoms (44,000
+// values, about 1.7 MB of them) takes the array the first reading left, so
+// that the resident memory after the third reading is that after the first
+// (an array asked for anew at each reading would be kept beside the others,
+// 1.7 MB more each time). Not under AddressSanitizer, whose quarantine gives
+// every block anew.
+#if !CIF_GROWTH_SANITIZED
+TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
+  sequence s;
+  std::string t = "data_again\n_cell_length_a 25.1\n_cell_length_b 30.2\n_cell_length_c 35.3\n"
+                  "_cell_angle_alpha 90\n_cell_angle_beta 101.2\n_cell_angle_gamma 90\n"
+                  "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y+1/2, z+1/2'\n"
+                  "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                  "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\n_atom_site_adp_type\n_atom_site_occupancy\n"
+                  "_atom_site_symmetry_multiplicity\n_atom_site_calc_flag\n_atom_site_refinement_flags\n";
+  char buf[200];
+  for (int i = 1; i <= 4000; ++i) {
+    std::snprintf(buf, sizeof buf, "C%d C %.5f(3) %.5f(3) %.5f(4) 0.0%d(2) Uiso 1 4 d .\n", i, 0.05 + 0.4 * s.next(),
+                  0.05 + 0.4 * s.next(), 0.05 + 0.4 * s.next(), 21 + i % 50);
+    t += buf;
+  }
+  const sf_test::temp_file f(t, ".cif");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    long resident[3] = {-1, -1, -1};
+    int natoms = -1;
+    for (long& k : resident) {
+      readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
+      k = status_kb("VmRSS");
+      natoms = err_form ? -1 : atoms.natoms;
+    }
+    char out[128];
+    const int len = std::snprintf(out, sizeof out, "%d %ld %ld %ld", natoms, resident[0], resident[1], resident[2]);
+    if (len > 0) (void)!write(fds[1], out, static_cast<std::size_t>(len));
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buf2[128];
+  for (ssize_t got; (got = read(fds[0], buf2, sizeof buf2)) > 0;) text.append(buf2, static_cast<std::size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  int natoms = 0;
+  long first = -1, second = -1, third = -1;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%d %ld %ld %ld", &natoms, &first, &second, &third), 4) << text;
+  EXPECT_EQ(natoms, 4000);
+  ASSERT_GT(first, 0) << "no measure of the resident memory";
+  EXPECT_LT(third - first, 512) << "resident kB after each of the three readings: " << first << " " << second << " "
+                                << third;
+}
+#endif
+
+// A structure followed by 300,000 reflections: the reflections' values are
+// parsed for their syntax but not kept (the structure is all a reading
+// gives), so the reading holds little more than the file's lines, under
+// five times the file (their values kept would be some fifteen times).
+#if !CIF_GROWTH_SANITIZED
+TEST(CifGrowth, ValuesOfLoopsTheStructureDoesNotUseAreNotKept) {
+  const std::string text = with_reflections(300000);
+  const sf_test::temp_file f(text, ".cif");
+  const reading r = read_in_child(f.path, 1, bound_of(text.size()));
+  ASSERT_TRUE(r.exited) << "the reading ended the process";
+  EXPECT_FALSE(r.failed) << r.message;
+  EXPECT_EQ(r.natoms, 40);
+  ASSERT_GE(r.grown_kb, 0) << "no measure of the resident memory";
+  EXPECT_LT(static_cast<double>(r.grown_kb) * 1024.0, 5.0 * static_cast<double>(text.size()))
+      << "grew " << r.grown_kb / 1024 << " MB for a file of " << text.size() / 1024 << " kB";
+  // A profile loop cut short is still a syntax error.
+  const sf_test::temp_file cut(series(1, 5) + "loop_\n_pd_meas_intensity_total\n_pd_calc_intensity_total\n1 2\n3\n",
+                               ".cif");
+  const reading c = read_in_child(cut.path, 1, bound_of(text.size()));
+  EXPECT_TRUE(c.failed);
+  EXPECT_NE(c.message.find("has 3 values for 2 names"), std::string::npos) << c.message;
+}
+#endif
+
 // A file whose values the address space cannot hold is refused with the
 // reader's message naming the file and the size, in the process that reads
 // it (no abort). Not in the sanitizer build, whose shadow memory no

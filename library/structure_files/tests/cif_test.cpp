@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/units.h"
 #include "structure_files_test_support.h"
 
 using sf_test::message;
@@ -894,7 +895,8 @@ TEST(CifWorld, SitesNamedAsNoAtomArePassedOver) {
 
 // A charge or oxidation state in a type symbol that the tables cannot use
 // is said: the atom is read as the neutral element (or as the ion the
-// symbol writes), never without a word.
+// symbol writes), never without a word. A charge written as signs is the
+// ion (Fe+++ is Fe3+); a charge of 0 is the neutral atom, without a word.
 TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
   const std::string head = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
                            "_atom_site_fract_y\n_atom_site_fract_z\n";
@@ -905,7 +907,18 @@ TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
     const char* warning;  // nullptr: none
   } rows[] = {
       {"Fe2.5", "Fe", "", "the atom Fe1 of type Fe2.5 is read as neutral Fe: its charge or oxidation state is none"},
-      {"Fe+++", "Fe", "", "the atom Fe1 of type Fe+++ is read as neutral Fe"},
+      {"Fe+++", "Fe", "Fe3+", nullptr},
+      {"O--", "O", "O2-", nullptr},
+      {"Fe+++++++++", "Fe", "Fe9+", "the atom Fe1 of type Fe+++++++++: the scattering tables hold no ion Fe9+"},
+      {"Fe++++++++++", "Fe", "", "the atom Fe1 of type Fe++++++++++ is read as neutral Fe"},
+      {"Cl-", "Cl", "Cl-", nullptr},
+      {"C2+1", "C", "", "the atom Fe1 of type C2+1 is read as neutral C"},
+      {"Fe+-+", "Fe", "", "the atom Fe1 of type Fe+-+ is read as neutral Fe"},
+      {"Fe0", "Fe", "", nullptr},
+      {"C0", "C", "", nullptr},
+      {"Ce0", "Ce", "", nullptr},
+      {"Ce0+", "Ce", "", nullptr},
+      {"Fe20", "Fe", "", "the atom Fe1 of type Fe20 is read as neutral Fe"},
       {"Fe2", "Fe", "", "the atom Fe1 of type Fe2 is read as neutral Fe"},
       {"Fe2.5+", "Fe", "", "takes the scattering factor of neutral Fe (its charge 2.5 is kept)"},
       {"Fe7+", "Fe", "Fe7+", "the atom Fe1 of type Fe7+: the scattering tables hold no ion Fe7+"},
@@ -927,6 +940,92 @@ TEST(CifWorld, ChargesTheTablesCannotUseAreWarned) {
     const std::string w = joined_warnings();
     if (r.warning) EXPECT_NE(w.find(r.warning), std::string::npos) << w;
     else EXPECT_TRUE(io_formats_warnings.empty()) << w;
+  }
+}
+
+// A CIF line longer than any line the text readers take (1 MiB) is read:
+// the CIF reader holds the file whole, its lines however long.
+TEST(CifWorld, LinesLongerThanAMebibyteAreRead) {
+  const std::string long_text(std::size_t{3} << 20, 'w');
+  struct row {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"a quoted title", std::string("data_long\n_publ_section_title '") + long_text + "'\n" + (rutile + 12)},
+      {"a comment after an atom",
+       std::string(rutile) + "O2 O2- 0.6952(4) 0.6952(4) 0 0.0075 1.0 # " + long_text + "\n"},
+      {"a line without an end", std::string(rutile) + "# " + long_text},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const sf_test::temp_file f(r.text, ".cif");
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
+    ASSERT_FALSE(err_form) << message();
+    EXPECT_EQ(spg.multiplicity, 16);
+    EXPECT_GE(atoms.natoms, 2);
+    EXPECT_FLOAT_EQ(atoms(2).x[0], 0.3048f);
+  }
+}
+
+// The CIF as the front finds it: an empty file contains nothing; a file whose
+// size the system does not tell (as those of /proc) is read for what it
+// holds; a file the program holds open on a unit is read there, a byte that
+// no text holds named by its line.
+TEST(CifWorld, FilesTheFrontReads) {
+  auto read = [](const std::string& path) {
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
+    return std::pair<int, std::string>(err_form ? -1 : atoms.natoms, message());
+  };
+  {
+    const sf_test::temp_file f("", ".cif");
+    EXPECT_NE(read(f.path).second.find(" contains nothing"), std::string::npos) << read(f.path).second;
+  }
+  if (std::filesystem::exists("/proc/self/status")) {
+    const auto [n, m] = read("/proc/self/status");
+    EXPECT_EQ(n, -1);
+    EXPECT_NE(m.find("A value where an item name is due at line 1"), std::string::npos) << m;
+  }
+  {
+    const sf_test::temp_file f(rutile, ".cif");
+    ASSERT_TRUE(unit_open(31, f.path, unit_mode::read));
+    EXPECT_EQ(read(f.path).first, 2) << read(f.path).second;
+    const sf_test::temp_file bad(std::string("data_x\n_cell_length_a 4\n_cell_length_b 5\x01\n") + (rutile + 12), ".cif");
+    ASSERT_TRUE(unit_open(32, bad.path, unit_mode::read));
+    EXPECT_NE(read(bad.path).second.find("is not a text file (line 3)"), std::string::npos) << read(bad.path).second;
+    unit_close(31);
+    unit_close(32);
+  }
+}
+
+// The loops the assembly does not read (a powder profile) are still read for
+// their syntax and their names: an unterminated quote in one, or a name of
+// one given twice, is the error it is in any other loop.
+TEST(CifWorld, LoopsNotReadKeepTheirSyntaxAndNames) {
+  const std::string profile = "loop_\n_pd_meas_intensity_total\n_pd_calc_intensity_total\n5540(160) 833.\n";
+  struct row {
+    const char* what;
+    std::string text;
+    const char* error;
+  } rows[] = {
+      {"an unterminated quote", std::string(rutile) + profile + "4570(140) 'x\n", "Unterminated quoted value at line 23"},
+      {"a name given twice", std::string(rutile) + "_pd_calc_intensity_total 1\n" + profile,
+       "the item _pd_calc_intensity_total is given twice (first at line 19)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const sf_test::temp_file f(r.text, ".cif");
+    crystal_cell cell;
+    space_group spg;
+    atom_list atoms;
+    readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
+    EXPECT_TRUE(err_form);
+    EXPECT_NE(message().find(r.error), std::string::npos) << message();
   }
 }
 

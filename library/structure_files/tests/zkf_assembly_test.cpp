@@ -397,8 +397,8 @@ TEST(ZkfAssembly, GroupLineAndSpecialPositions) {
 }
 
 // A species whose charge the line does not give ("Fe2.5", "Fe+++") is read
-// as the neutral atom with a warning naming the line; a long label is cut
-// between characters of UTF-8.
+// as the neutral atom with a warning naming the line, a charge of 0 ("Fe0")
+// without one; a long label is cut between characters of UTF-8.
 TEST(ZkfAssembly, SpeciesChargesAndLongLabels) {
   struct row {
     const char* atom;
@@ -412,6 +412,9 @@ TEST(ZkfAssembly, SpeciesChargesAndLongLabels) {
       {"ATOM Fe1 Fe3+ 0.1 0.2 0.3 0.5 1", "Fe1", 3, nullptr},
       {"ATOM Fe1 Fe2.5 0.1 0.2 0.3 0.5 1 0 2.5", "Fe1", 2.5f, nullptr},
       {"ATOM Fe1 Fe 0.1 0.2 0.3 0.5 1", "Fe1", 0, nullptr},
+      {"ATOM Fe1 Fe0 0.1 0.2 0.3 0.5 1", "Fe1", 0, nullptr},
+      {"ATOM C1 C0 0.1 0.2 0.3 0.5 1", "C1", 0, nullptr},
+      {"ATOM Ce1 Ce0 0.1 0.2 0.3 0.5 1", "Ce1", 0, nullptr},
       {"ATOM C12\u03b1\u03b1\u03b1\u03b1\u03b1 C 0.1 0.2 0.3 0.5 1", "C12\u03b1\u03b1\u03b1", 0, nullptr},
       {"ATOM N\u20ac\u20ac\u20ac\u20ac N 0.1 0.2 0.3 0.5 1", "N\u20ac\u20ac\u20ac", 0, nullptr},
   };
@@ -426,6 +429,47 @@ TEST(ZkfAssembly, SpeciesChargesAndLongLabels) {
     for (const std::string& s : io_formats_warnings) w += s + "\n";
     if (r.warning) EXPECT_NE(w.find(r.warning), std::string::npos) << w;
     else EXPECT_EQ(w.find("neutral"), std::string::npos) << w;
+  }
+}
+
+// Sites whose species names no atom (a ring centroid, a difference-density
+// peak, a dummy) are passed over with the CIF reader's words, with their
+// anisotropic lines, and the atoms after them keep their own lines (the
+// precision of their coordinates).
+TEST(ZkfAssembly, SpeciesThatNameNoAtomArePassedOver) {
+  struct row {
+    const char* atom;
+    const char* warning;
+  } rows[] = {
+      {"ATOM Cg1 Cg 0.1 0.2 0.3 0.5 1", "Line 3: the atom Cg1 names a ring centroid (type Cg), no atom: not read"},
+      {"ATOM X2 Cg2 0.1 0.2 0.3 0.5 1", "Line 3: the atom X2 names a ring centroid (type Cg2), no atom: not read"},
+      {"ATOM Q1 Q 0.1 0.2 0.3 0.5 1", "Line 3: the atom Q1 names a difference-density peak (type Q), no atom: not read"},
+      {"ATOM Q7 Q7 0.1 0.2 0.3 0.5 1",
+       "Line 3: the atom Q7 names a difference-density peak (type Q7), no atom: not read"},
+      {"ATOM D1 Du 0.1 0.2 0.3 0.5 1", "Line 3: the atom D1 names a dummy site (type Du), no atom: not read"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.atom);
+    // The oxygen after the site, on the mirror x = y and 0.25 A from the
+    // three-fold axis, written to four decimals: on x,x,z (24 images) by its
+    // own precision, on x,x,x (8) by the one decimal of the site's line.
+    const phase_result p = read_phase(std::string("CELL 30 30 30 90 90 90\nSPGR P m -3 m\n") + r.atom +
+                                      "\nU_IJ 0.01 0.01 0.01 0 0 0\nATOM O1 O 0.1000 0.1000 0.1060 0.5 1\n");
+    ASSERT_FALSE(p.failed) << p.error;
+    ASSERT_EQ(p.atoms.natoms, 1);
+    EXPECT_EQ(p.atoms(1).label.trimmed(), "O1");
+    EXPECT_EQ(p.atoms(1).th_type.trimmed(), "isotr");
+    EXPECT_EQ(p.atoms(1).mult, 24);
+    std::string w;
+    for (const std::string& s : io_formats_warnings) w += s + "\n";
+    EXPECT_NE(w.find(r.warning), std::string::npos) << w;
+  }
+  // A carbon, a copper and a deuterium are atoms.
+  for (const char* atom : {"ATOM C1 C 0.1 0.2 0.3 0.5 1", "ATOM Cu1 Cu 0.1 0.2 0.3 0.5 1", "ATOM D1 D 0.1 0.2 0.3 0.5 1"}) {
+    SCOPED_TRACE(atom);
+    const phase_result p = read_phase(std::string("CELL 5 6 7 90 90 90\nSPGR P 1\n") + atom + "\n");
+    ASSERT_FALSE(p.failed) << p.error;
+    EXPECT_EQ(p.atoms.natoms, 1);
   }
 }
 
