@@ -668,8 +668,8 @@ TEST_F(irvantex, a_second_window_on_the_job_is_refused_while_the_first_runs_and_
   write("ex.zqp", "before both runs\n");
   const pid_t other = ::fork();
   if (other == 0) {
-    kit::front_end::run_lock lock =
-        kit::front_end::run_lock::take(kit::front_end::run_job({{"irvanta", "ex.smb"}, dir.string()}), "irvanta", nullptr);
+    kit::front_end::run_lock lock = kit::front_end::run_lock::take(
+        {{"irvanta", "ex.smb"}, dir.string(), 0, "", {(dir / "ex.ivrs").string(), (dir / "ex.zqp").string()}}, nullptr);
     char c = lock.held() ? 'y' : 'n';
     [[maybe_unused]] ssize_t n = ::write(held[1], &c, 1);
     n = ::read(go[0], &c, 1);

@@ -24,6 +24,7 @@
 #include "base/parallel_runner.h"
 #include "kit/os/os.h"
 #include "temp_folder.h"
+#include "other_run.h"
 
 namespace gui = kit::gui;
 namespace fe = kit::front_end;
@@ -539,7 +540,7 @@ TEST_F(front_end, a_second_run_of_one_job_in_one_folder_is_refused_while_one_goe
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t other = ::fork();
   if (other == 0) {
-    const fe::run_lock held = fe::run_lock::take(fe::run_job(req), "irvanta", nullptr);
+    const fe::run_lock held = fe::run_lock::take(req, nullptr);
     const char c = held.held() ? 'y' : 'n';
     [[maybe_unused]] const ssize_t n = ::write(ready[1], &c, 1);
     ::pause();
@@ -564,10 +565,10 @@ TEST_F(front_end, a_second_run_of_one_job_in_one_folder_is_refused_while_one_goe
   EXPECT_TRUE(s.done());
 }
 
-// A stop puts back a file only while it is still the one the stop found: one
-// that another run has finished since (while the stopped one was being
-// ended) is kept, and the box says so; a result the stopped run never
-// touched is not named, and its copy goes.
+// A stop judges the files once the stopped program has ended: what it
+// wrote as it ended (a line on SIGTERM) is the stopped run's, and the
+// earlier file comes back; a result the stopped run never touched is not
+// named, and its copy goes.
 TEST_F(front_end, a_stop_puts_back_only_what_the_stopped_run_left) {
   gui::open_root({});
   // A folder made read-only during the run: only the file the run wrote is
@@ -596,7 +597,7 @@ TEST_F(front_end, a_stop_puts_back_only_what_the_stopped_run_left) {
     EXPECT_EQ(text.find("ab12_sum"), std::string::npos) << text;
   }
 
-  // Another run finishes the listing while the stopped one is being ended.
+  // The stopped program writes on to its end after the stop was asked for.
   const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp", untouched = dir / "Talv_Restraints.tpcr";
   write(out, "earlier listing\n");
   write(blk, "earlier\n");
@@ -607,24 +608,22 @@ TEST_F(front_end, a_stop_puts_back_only_what_the_stopped_run_left) {
     write(blk, "stopped");
     kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
     EXPECT_TRUE(o.stop());
-    write(out, "the other run's finished listing\n");
+    write(out, "stopped listing, with its last line as it ended\n");
     kit::os::call_wait_hook(kit::os::wait_phase::end);
     kit::os::start_result r;
     r.started = true;
     r.stopped = true;
     return r;
   });
-  s.button(fe::running_box, 2).in_work().answer(1, "mnp.ivrs: written by another run since the stop; kept as it is");
+  s.button(fe::running_box, 2).in_work();
   const fe::run_result r = fe::run_console_program(
       {{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string(), blk.string(), untouched.string()}});
   kit::os::set_process_runner({});
   EXPECT_TRUE(s.done());
-  ASSERT_EQ(r.not_put_back.size(), 1u);
-  EXPECT_TRUE(r.not_put_back[0].newer);
-  EXPECT_EQ(read(out), "the other run's finished listing\n");
+  EXPECT_TRUE(r.not_put_back.empty());
+  EXPECT_EQ(read(out), "earlier listing\n");
   EXPECT_EQ(read(blk), "earlier\n");
-  const std::string& text = s.boxes().back().request.text;
-  EXPECT_EQ(text.find("Talv_Restraints"), std::string::npos) << text;
+  EXPECT_EQ(read(untouched), "restraints\n");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Talv_Restraints.tpcr", "mnp.ivrs", "mnp.zqp"}));
 }
 
@@ -675,9 +674,10 @@ TEST_F(front_end, a_stop_keeps_a_linked_result_a_link_and_puts_its_target_back) 
 
 // The window program and its run killed in the middle: the earlier files
 // sit in their copies. The next start (offer_left_copies) or the next run
-// names each file and its copy and offers them back: Yes puts them back
-// (into a link's target), No keeps the files as they are; either way no
-// copy stays, and the next run goes (the killed one's lock went with it).
+// names each file and its copy with their times and offers them back: Yes
+// puts them back (into a link's target), No keeps the files as they are and
+// the copies where they are, claimed no more (never offered again); the
+// next run goes (the killed one's locks went with it).
 TEST_F(front_end, copies_left_by_a_killed_run_are_named_and_offered_back_at_the_next_start_or_run) {
   gui::open_root({});
   struct way {
@@ -694,29 +694,13 @@ TEST_F(front_end, copies_left_by_a_killed_run_are_named_and_offered_back_at_the_
     write(out, "earlier listing\n");
     write(stored, "earlier block\n");
     fs::create_symlink("store/mnp.zqp", blk);
-    const fe::run_request req{{"/bin/sh", "-c", "printf killed > mnp.ivrs; printf killed > mnp.zqp; echo $$ > pid.tmp; "
-                                                "mv pid.tmp pid; exec sleep 60"},
-                              dir.string(), 0, "Box", {out.string(), blk.string()}, 0, false, {}, "mnp"};
-    const pid_t window = ::fork();
-    if (window == 0) {
-      kit::os::set_process_runner({});  // the real program, in a window program of its own
-      fe::run_console_program(req);
-      ::_exit(0);
-    }
-    for (int k = 0; k < 1000 && !fs::exists(dir / "pid"); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const long run = read_pid_file(dir / "pid");
-    ASSERT_GT(run, 0);
-    ::kill(window, SIGKILL);
-    ::waitpid(window, nullptr, 0);
-    ::kill(static_cast<pid_t>(-run), SIGKILL);
-    for (int k = 0; k < 500 && kit_test::process_lives(run); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    fs::remove(dir / "pid");
+    const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string(), blk.string()}};
+    kit_test::killed_run(req, {{"mnp.ivrs", "killed"}, {"mnp.zqp", "killed"}});
     ASSERT_EQ(read(out), "killed");
     ASSERT_EQ(read(dir / "mnp.ivrs.kept"), "earlier listing\n");
     ASSERT_EQ(read(dir / "store" / "mnp.zqp.kept"), "earlier block\n");
 
-    const std::string named = "mnp.ivrs: " + (dir / "mnp.ivrs.kept").string() + "\nmnp.zqp: " +
-                              (dir / "store" / "mnp.zqp.kept").string();
+    const std::string named = (dir / "mnp.ivrs.kept").string();
     s.answer(w.answer, named);
     int ran = 0;
     if (w.at_start) {
@@ -734,13 +718,23 @@ TEST_F(front_end, copies_left_by_a_killed_run_are_named_and_offered_back_at_the_
       EXPECT_EQ(ran, 1);
     }
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::yes_no);
+    const gui::box_request& offer = s.boxes().back().request;
+    EXPECT_EQ(offer.buttons, gui::box_buttons::yes_no);
+    // Each file named with its time, beside its copy's.
+    for (const fs::path& copy : {dir / "mnp.ivrs.kept", dir / "store" / "mnp.zqp.kept"})
+      EXPECT_NE(offer.text.find(": " + copy.string() + " (20"), std::string::npos) << offer.text;
+    EXPECT_NE(offer.text.find("mnp.ivrs (20"), std::string::npos) << offer.text;
     const char* listing = w.at_start ? "earlier listing\n" : "new listing\n";
     EXPECT_EQ(read(out), listing);
     EXPECT_EQ(read(stored), w.answer == 1 ? "earlier block\n" : "killed");
     EXPECT_TRUE(fs::is_symlink(blk));
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.zqp", "store"}));
-    EXPECT_EQ(names_in(dir / "store"), (std::vector<std::string>{"mnp.zqp"}));
+    // No: the copies stay where the box named them, the person's files.
+    using names = std::vector<std::string>;
+    const names here = w.answer == 1 ? names{"mnp.ivrs", "mnp.zqp", "store"}
+                                     : names{"mnp.ivrs", "mnp.ivrs.kept", "mnp.zqp", "store"};
+    const names stored_names = w.answer == 1 ? names{"mnp.zqp"} : names{"mnp.zqp", "mnp.zqp.kept"};
+    EXPECT_EQ(names_in(dir), here);
+    EXPECT_EQ(names_in(dir / "store"), stored_names);
     // Nothing left to offer.
     const std::size_t boxes = s.boxes().size();
     EXPECT_FALSE(fe::offer_left_copies(req));

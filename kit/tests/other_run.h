@@ -1,17 +1,27 @@
 // A run of a job that another window program has going: a process of its own
-// holding the job's lock until finish() (which writes the run's files first)
-// or until it is killed (the end of the object).
+// holding the locks of the request's results until finish() (which writes
+// the run's files first) or until it is killed (the end of the object).
+//
+// killed_run: a window program whose run of the request is going, killed
+// together with it (the window, the keeper between them and the program):
+// what the killed run wrote is over the results, the kit's copies of the
+// earlier files and their records are left, as after a crash.
 #pragma once
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "kit/gui/front_end.h"
+#include "kit/os/os.h"
 
 namespace kit_test {
 
@@ -22,8 +32,7 @@ class other_run {
     if (::pipe(held_) != 0 || ::pipe(go_) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      kit::front_end::run_lock lock = kit::front_end::run_lock::take(
-          kit::front_end::run_job(request), request.argv.empty() ? std::string() : request.argv[0], nullptr);
+      kit::front_end::run_lock lock = kit::front_end::run_lock::take(request, nullptr);
       char c = lock.held() ? 'y' : 'n';
       [[maybe_unused]] ssize_t n = ::write(held_[1], &c, 1);
       n = ::read(go_[0], &c, 1);
@@ -58,5 +67,114 @@ class other_run {
   pid_t pid_ = -1;
   int held_[2] = {-1, -1}, go_[2] = {-1, -1};
 };
+
+// The parent of a process (0 when it is gone).
+inline long parent_of(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return 0;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  char state = 0;
+  long ppid = 0;
+  return std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 ? ppid : 0;
+}
+
+inline bool lives(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+
+// A stand-in program for a request: a shell that writes each file (name,
+// text; names taken in its folder), tells its process number through the
+// file `ready` and then sleeps (or ends at once with end_status >= 0).
+inline std::vector<std::string> stand_in(const other_run::files& written, const std::string& ready,
+                                         int end_status = -1) {
+  std::vector<std::string> argv = {"/bin/sh", "-c",
+                                   "r=\"$1\"; s=\"$2\"; shift 2; while [ $# -gt 1 ]; do printf %s \"$2\" > \"$1\"; "
+                                   "shift 2; done; echo $$ > \"$r.tmp\"; mv \"$r.tmp\" \"$r\"; "
+                                   "if [ \"$s\" -ge 0 ]; then exit \"$s\"; fi; exec sleep 600",
+                                   "stand-in", ready, std::to_string(end_status)};
+  for (const auto& [name, text] : written) {
+    argv.push_back(name);
+    argv.push_back(text);
+  }
+  return argv;
+}
+
+// Waits for the stand-in's word (its process number), or for the end of
+// the window process that runs it; 0 when none came.
+inline long wait_ready(const std::string& ready, long window = 0) {
+  for (;;) {
+    std::ifstream f(ready);
+    long pid = 0;
+    if (f >> pid && pid > 0) {
+      std::filesystem::remove(ready);
+      return pid;
+    }
+    if (window > 0 && ::waitpid(static_cast<pid_t>(window), nullptr, WNOHANG) != 0) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A window program (a process of its own) that runs the request with the
+// stand-in writing `written`; returns once the files are written, with the
+// window's and the run's process numbers. kill_window / kill_run end them.
+struct window_run {
+  long window = 0, run = 0, keeper = 0;
+  window_run(kit::front_end::run_request request, const other_run::files& written, int end_status = -1) {
+    const std::string ready = (std::filesystem::temp_directory_path() /
+                               ("window_run_" + std::to_string(::getpid()) + "_" + std::to_string(++count())))
+                                  .string();
+    request.argv = stand_in(written, ready, end_status);
+    const pid_t w = ::fork();
+    if (w == 0) {
+      kit::os::set_process_runner({});  // the real program, in a window program of its own
+      kit::front_end::run_console_program(request);
+      ::_exit(0);
+    }
+    window = w;
+    run = wait_ready(ready, window);
+    keeper = run > 0 ? parent_of(run) : 0;
+  }
+  // The window program killed; its run goes on.
+  void kill_window() {
+    if (window <= 0) return;
+    ::kill(static_cast<pid_t>(window), SIGKILL);
+    ::waitpid(static_cast<pid_t>(window), nullptr, 0);
+    window = 0;
+  }
+  // The run (and its keeper) killed with the signal.
+  void kill_run(int sig = SIGKILL, bool with_keeper = true) {
+    if (with_keeper && keeper > 0 && keeper != window) ::kill(static_cast<pid_t>(keeper), SIGKILL);
+    if (run > 0) ::kill(static_cast<pid_t>(-run), sig);
+    while (run > 0 && lives(run)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (with_keeper && keeper > 0 && keeper != window && lives(keeper))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The window waited for to its end (its run ended).
+  void wait_window() {
+    if (window > 0) ::waitpid(static_cast<pid_t>(window), nullptr, 0);
+    window = 0;
+  }
+  ~window_run() {
+    kill_window();
+    if (run > 0 && lives(run)) kill_run();
+  }
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+};
+
+// The window and its run killed together in the middle of the run.
+inline void killed_run(const kit::front_end::run_request& request, const other_run::files& written) {
+  window_run w(request, written);
+  w.kill_window();
+  w.kill_run();
+}
 
 }  // namespace kit_test

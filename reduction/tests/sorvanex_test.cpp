@@ -643,7 +643,7 @@ TEST_F(sorvanex, a_killed_session_is_told_at_the_start_and_a_run_going_elsewhere
   EXPECT_EQ(kit_test::read_file((dir / "p21n.out").string()), "earlier listing\n");
   EXPECT_FALSE(fs::exists(dir / "p21n.out.kept"));
 
-  kit_test::other_run other({{"sorvane", "p21n"}, dir.string()},
+  kit_test::other_run other({{"sorvane", "p21n"}, dir.string(), 0, "", {(dir / "p21n.out").string()}},
                             {{(dir / "p21n.out").string(), "the other window's listing\n"}});
   ASSERT_TRUE(other.held);
   int started = 0;
