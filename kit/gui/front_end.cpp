@@ -820,7 +820,9 @@ run_result run_console_program(const run_request& request) {
   gui::clear_stop();
   if (has_window && gui::window_exists(request.window)) gui::set_cursor(request.window, before);
   r.started = s.started;
-  r.exit_code = s.exit_code;
+  // A stopped program's own status (one that ends itself on SIGTERM) is
+  // none of the run's: it was stopped.
+  r.exit_code = s.stopped ? -1 : s.exit_code;
   r.error = s.error;
   // A signal the window did not send (kill -9 of the run, the out-of-memory
   // killer): said, and the copies offered as a stopped run's.
