@@ -210,10 +210,8 @@ struct copy_record {
   int exit_code = -1, signal = 0;
 };
 
-std::string record_prefix(const std::string& key) {
-  const std::string lock = run_lock_file(key);
-  return base_name(lock.substr(0, lock.size() - 5)) + "-";  // the digest, without ".lock"
-}
+// The start of a record's name: the digest of the lock's.
+std::string record_prefix(const std::string& key) { return fs::path(run_lock_file(key)).stem().string() + "-"; }
 
 copy_record read_record(const std::string& path) {
   copy_record r;
@@ -485,16 +483,6 @@ run_lock::~run_lock() { release(); }
 run_lock::run_lock(run_lock&& o) noexcept
     : held_(std::exchange(o.held_, false)), unguarded_(o.unguarded_), locks_(std::exchange(o.locks_, {})) {}
 
-run_lock& run_lock::operator=(run_lock&& o) noexcept {
-  if (this != &o) {
-    release();
-    held_ = std::exchange(o.held_, false);
-    unguarded_ = o.unguarded_;
-    locks_ = std::exchange(o.locks_, {});
-  }
-  return *this;
-}
-
 void run_lock::release() {
   // Removed while still held: a run waiting on an old file finds it gone.
   for (const auto& [fd, file] : std::exchange(locks_, {})) {
@@ -564,7 +552,6 @@ std::vector<left_copy> claimed_copies(const std::vector<std::string>& results, c
       c.ended = rec.ended && !rec.stopped;
       c.exit_code = rec.exit_code;
       c.signal = rec.stopped ? 0 : rec.signal;
-      c.stopped = rec.stopped;
     }
     if (!c.copies.empty()) out.push_back(std::move(c));
   }
@@ -607,11 +594,11 @@ bool deal_with_left(const run_request& request, const std::vector<std::string>& 
   for (left_copy& c : all) (c.ended ? finished : torn).push_back(std::move(c));
   if (!finished.empty()) {
     for (const left_copy& c : finished) {
+      // Their records go at the next look, the copies gone.
       for (const std::string& copy : c.copies) {
         std::error_code e;
         fs::remove(copy, e);
       }
-      forget_records(c, request.dir);
     }
     box(finished_copies_text(finished), request.box_title, gui::box_icon::information);
   }
@@ -667,9 +654,11 @@ std::string left_copies_text(const std::vector<left_copy>& copies) {
 std::string finished_copies_text(const std::vector<left_copy>& copies) {
   std::string program = copies.empty() ? std::string() : copies.front().program;
   const long pid = copies.empty() ? 0 : copies.front().pid;
+  const int status = copies.empty() ? 0 : copies.front().exit_code;
   std::string t = "A run of " + (program.empty() ? std::string("a program") : program) +
                   (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
-                  " ended while its window was gone: its results are kept and the copies of the earlier files removed:";
+                  " ended with exit status " + std::to_string(status) +
+                  " while its window was gone: its results are kept and the copies of the earlier files removed:";
   for (const left_copy& c : copies)
     for (const std::string& copy : c.copies) t += "\n" + whole_path(copy);
   return t;

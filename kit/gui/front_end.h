@@ -143,7 +143,7 @@ class run_lock {
   run_lock() = default;
   ~run_lock();
   run_lock(run_lock&& o) noexcept;
-  run_lock& operator=(run_lock&& o) noexcept;
+  run_lock& operator=(run_lock&& o) = delete;
   // names: whole paths (run_lock_names); job: what the busy box names.
   static run_lock take(const std::vector<std::string>& names, const std::string& program, const std::string& job,
                        run_holder* holder);
@@ -172,7 +172,6 @@ struct left_copy {
   bool ended = false;               // that run ended by itself (its exit status in exit_code)
   int exit_code = -1;
   int signal = 0;                   // it was ended by this signal (not the window's stop)
-  bool stopped = false;             // the window asked it to stop
 };
 // The copies of the request's results whose records are left (runs that
 // are going are skipped: their copies are their own).
@@ -180,8 +179,9 @@ std::vector<left_copy> left_copies(const std::vector<std::string>& results);
 // "A run that did not end left copies of files as they were before it:",
 // a line for each file and copy with their times, and the question.
 std::string left_copies_text(const std::vector<left_copy>& copies);
-// "A run of <program> ended while its window was gone: its results are kept
-// and the copies of the earlier files removed:", a line for each copy.
+// "A run of <program> (process <n>) ended with exit status <s> while its
+// window was gone: its results are kept and the copies of the earlier files
+// removed:", a line for each copy.
 std::string finished_copies_text(const std::vector<left_copy>& copies);
 // A window program at its start, and every run before it starts: a finished
 // run's copies are removed with the box finished_copies_text; when copies of

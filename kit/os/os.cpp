@@ -212,6 +212,7 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
     return r;
   }
   std::vector<int> keep = o.inherit_fds;
+  keep.insert(keep.end(), o.holder_fds.begin(), o.holder_fds.end());
   keep.push_back(tell_fds[1]);
   keep.push_back(err_fds[0]);
   keep.push_back(err_fds[1]);
@@ -385,20 +386,30 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (lost && pid > 0) {
-    // No keeper to tell the end: the program is waited for by its group.
-    while (group_lives(pid)) {
+    // No keeper to tell the end (it was killed): the program is waited for
+    // by its group, and may still be stopped.
+    for (int left = -1; group_lives(pid) && left != 0;) {
       call_wait_hook(wait_phase::tick);
+      if (left < 0 && running && o.stop && o.stop()) {
+        r.stopped = true;
+        ::kill(-pid, SIGTERM);
+        left = 30;
+      } else if (left > 0 && --left == 0) {
+        ::kill(-pid, SIGKILL);
+        for (int k = 0; k < 100 && group_lives(pid); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    status = SIGKILL;  // as a signal that ended it: nothing tells its status
   }
   ::close(tell_fds[0]);
   while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
   }
   r.started = running;
   if (running) {
+    // Without its keeper nothing tells the status: the keeper was killed,
+    // counted as a kill of the run (unless it was stopped).
     r.exit_code = WIFEXITED(status) && !lost ? WEXITSTATUS(status) : -1;
-    r.signal = lost ? SIGKILL : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.signal = r.stopped ? 0 : lost ? SIGKILL : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   reap_unwaited();
   call_wait_hook(wait_phase::end);

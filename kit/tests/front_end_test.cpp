@@ -63,11 +63,14 @@ TEST_F(front_end, a_run_starts_the_argument_vector_in_its_folder_and_waits_with_
     during = gui::window(0)->cursor;
     return 3;
   });
-  const fe::run_result r = fe::run_console_program({{"tool", "a b", "c"}, dir.string(), 0, "Box"});
+  fe::run_request req{{"tool", "a b", "c"}, dir.string(), 0, "Box"};
+  req.output = (dir / "said.txt").string();
+  const fe::run_result r = fe::run_console_program(req);
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 3);
   ASSERT_EQ(s.starts().size(), 1u);
   const auto& rec = s.starts()[0];
+  EXPECT_EQ(rec.output, req.output);
   EXPECT_EQ(rec.argv, (std::vector<std::string>{"tool", "a b", "c"}));
   EXPECT_EQ(rec.dir, dir.string());
   EXPECT_TRUE(rec.wait);
@@ -647,6 +650,11 @@ TEST_F(front_end, a_stop_keeps_a_linked_result_a_link_and_puts_its_target_back) 
          write(f.string() + ".tmp", "stopped listi");
          fs::rename(f.string() + ".tmp", f);
        }},
+      {"the link removed, its target written",
+       [&](const fs::path& f) {
+         write(f, "stopped listi");
+         fs::remove(f);
+       }},
   };
   for (const way& w : ways) {
     SCOPED_TRACE(w.name);
@@ -857,6 +865,9 @@ TEST_F(front_end, a_run_killed_from_outside_is_said_with_its_signal_and_its_copi
         << boxes[boxes.size() - 2].request.text;
     EXPECT_NE(boxes.back().request.text.find(": " + (dir / "mnp.ivrs.kept").string() + " ("), std::string::npos)
         << boxes.back().request.text;
+    EXPECT_NE(boxes.back().request.text.find(", the run ended by signal 9"), std::string::npos);
+    EXPECT_EQ(boxes.back().request.icon, gui::box_icon::question);
+    EXPECT_EQ(boxes.back().request.buttons, gui::box_buttons::yes_no);
     EXPECT_FALSE(fe::written_by_run(before, r, "irvanta", "Box"));
     EXPECT_EQ(s.boxes().size(), boxes.size());
     using names = std::vector<std::string>;
@@ -921,7 +932,7 @@ TEST_F(front_end, a_run_outlives_its_window_holding_its_locks_and_its_normal_end
   EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "earlier listing\n");
 
   w.finish();
-  s.answer(1, "A run of sh (process " + std::to_string(w.run) + ") ended while its window was gone");
+  s.answer(1, "A run of sh (process " + std::to_string(w.run) + ") ended with exit status 0 while its window was gone");
   EXPECT_FALSE(fe::offer_left_copies(req));
   EXPECT_TRUE(s.done());
   EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::ok);
@@ -932,6 +943,28 @@ TEST_F(front_end, a_run_outlives_its_window_holding_its_locks_and_its_normal_end
   const std::size_t shown = s.boxes().size();
   EXPECT_FALSE(fe::offer_left_copies(req));
   EXPECT_EQ(s.boxes().size(), shown);
+}
+
+// The window killed, then its run killed from outside (the out-of-memory
+// killer): the keeper records the signal, and the next start offers the
+// copies saying so; Yes puts the earlier file back.
+TEST_F(front_end, a_run_killed_after_its_window_is_offered_back_naming_the_signal) {
+  gui::open_root({});
+  const fs::path out = dir / "mnp.ivrs";
+  write(out, "earlier listing\n");
+  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}};
+  kit_test::window_run w(req, {{"mnp.ivrs", "killed listi"}});
+  ASSERT_GT(w.run, 0);
+  w.kill_window();
+  w.kill_run(SIGKILL, false);
+  s.answer(1, (dir / "mnp.ivrs.kept").string() + " (");
+  EXPECT_TRUE(fe::offer_left_copies(req));
+  EXPECT_TRUE(s.done());
+  ASSERT_FALSE(s.boxes().empty());
+  EXPECT_NE(s.boxes().back().request.text.find(", the run ended by signal 9"), std::string::npos)
+      << s.boxes().back().request.text;
+  EXPECT_EQ(text_of(out), "earlier listing\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs"}));
 }
 
 // One lock per result name in its folder: runs that share no result go
@@ -1088,36 +1121,50 @@ TEST_F(front_end, a_stop_after_a_start_without_room_for_a_copy_writes_the_earlie
   gui::open_root({});
   const fs::path out = dir / "mnp.ivrs";
   const std::string earlier(200000, 'e');
-  write(out, earlier);
-  const auto t = fs::last_write_time(out) - std::chrono::hours(2);
-  fs::last_write_time(out, t);
   const auto handler = ::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   ::getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 100000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
-    EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));  // no half copy
-    ::setrlimit(RLIMIT_FSIZE, &old);                  // room again
-    write(out, "cut");
-    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
-    return 0;
-  });
-  s.button(fe::running_box, 2).in_work();
-  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}};
-  const fe::run_result r = fe::run_console_program(req);
-  ::setrlimit(RLIMIT_FSIZE, &old);
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room again at the stop" : "still no room at the stop");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write(out, earlier);
+    const auto t = fs::last_write_time(out) - std::chrono::hours(2);
+    fs::last_write_time(out, t);
+    const std::size_t boxes_before = s.boxes().size();
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
+      EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));  // no half copy
+      if (room) ::setrlimit(RLIMIT_FSIZE, &old);
+      write(out, "cut");
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+      return 0;
+    });
+    s.button(fe::running_box, 2).in_work();
+    if (!room)
+      s.answer(1, "mnp.ivrs: the earlier file could not be put back (File too large) and no copy of it could be kept");
+    const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}};
+    const fe::run_result r = fe::run_console_program(req);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(r.stopped);
+    if (room) {
+      EXPECT_TRUE(r.not_put_back.empty());
+      EXPECT_TRUE(text_of(out) == earlier) << fs::file_size(out) << " bytes";
+      EXPECT_EQ(fs::last_write_time(out), t);
+      EXPECT_EQ(s.boxes().size(), boxes_before);
+    } else {
+      ASSERT_EQ(r.not_put_back.size(), 1u);
+      EXPECT_EQ(r.not_put_back[0].kept, "");
+    }
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs"}));
+    const std::size_t shown = s.boxes().size();
+    EXPECT_FALSE(fe::offer_left_copies(req));
+    EXPECT_EQ(s.boxes().size(), shown);
+  }
   ::signal(SIGXFSZ, handler);
-  EXPECT_TRUE(s.done());
-  EXPECT_TRUE(r.stopped);
-  EXPECT_TRUE(r.not_put_back.empty());
-  EXPECT_TRUE(text_of(out) == earlier) << fs::file_size(out) << " bytes";
-  EXPECT_EQ(fs::last_write_time(out), t);
-  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs"}));
-  EXPECT_TRUE(s.boxes().empty());
-  EXPECT_FALSE(fe::offer_left_copies(req));
-  EXPECT_TRUE(s.boxes().empty());
 }
 
 // A result that is also the job's own file (the window saves it, a person
@@ -1180,6 +1227,17 @@ TEST_F(front_end, a_job_file_changed_during_a_stopped_run_is_put_back_only_when_
     }
     if (w.answer == 0) EXPECT_EQ(s.boxes().size(), boxes_before);
   }
+  // Window and run killed: the job file's copy is offered at the next start.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  write(dir / "rutile.pcr", "rutile job\n");
+  fe::run_request req{{"quorvel", "rutile"}, dir.string(), 0, "Box", {(dir / "rutile.out").string()}};
+  req.job_files = {(dir / "rutile.pcr").string()};
+  kit_test::killed_run(req, {{"rutile.pcr", "rutile job, cut"}});
+  s.answer(1, (dir / "rutile.pcr.kept").string() + " (");
+  EXPECT_TRUE(fe::offer_left_copies(req));
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(text_of(dir / "rutile.pcr"), "rutile job\n");
 }
 
 }  // namespace

@@ -179,11 +179,12 @@ struct window_run {
     ::waitpid(static_cast<pid_t>(window), nullptr, 0);
     window = 0;
   }
-  // The run (and its keeper) killed with the signal.
+  // The run (and its keeper, unless with_keeper is false) killed with the
+  // signal; returns once both have ended.
   void kill_run(int sig = SIGKILL, bool with_keeper = true) {
     if (with_keeper && keeper > 0 && keeper != window) ::kill(static_cast<pid_t>(keeper), SIGKILL);
     if (run > 0) ::kill(static_cast<pid_t>(-run), sig);
-    settle(with_keeper);
+    settle(true);
   }
   // A stand-in started with an end status ends now, normally.
   void finish() {
