@@ -52,6 +52,27 @@ std::vector<int> inherited_fds() {
   return out;
 }
 
+// Lock files no run holds any more (their holder killed): removed, each
+// while this process holds it, so that a run that opened it meanwhile finds
+// it gone and takes a new one. Once a process, at its first lock.
+void sweep_once(const std::string& folder, const std::string& keep) {
+  static pid_t swept_by = 0;  // a forked process sweeps anew
+  if (swept_by == ::getpid()) return;
+  swept_by = ::getpid();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().string();
+    if (it->path().extension() != ".lock" || file == keep) continue;
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat a {}, b {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &a) == 0 && ::stat(file.c_str(), &b) == 0 &&
+        a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+      ::unlink(file.c_str());
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
 std::string run_lock_folder() { return "/tmp/talvanor-runs-" + std::to_string(::getuid()); }
@@ -188,6 +209,7 @@ run_name_lock run_name_lock::take(const std::string& key, const std::string& pro
     if (::fstat(fd, &a) == 0 && ::stat(lock.file_.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
       lock.fd_ = fd;
       lock.tell_holder(::getpid());
+      sweep_once(run_lock_folder(), lock.file_);
       return lock;
     }
     ::close(fd);

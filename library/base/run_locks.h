@@ -10,7 +10,9 @@
 // results: a person's folder gets no files of ours, a read-only one needs
 // none), each an flock on a file named by a digest of the name. The lock
 // file tells who holds it: the holder's process, its program and the job
-// ("4711\nirvanta\n/data/mnp\n").
+// ("4711\nirvanta\n/data/mnp\n"). A holder killed leaves its file behind,
+// unlocked: the next run takes it over, and each process removes the
+// unheld ones at its first lock.
 //
 // A lock is held by an open file: a process that starts a program lets it
 // inherit the descriptors, so the lock lives as long as any process of the

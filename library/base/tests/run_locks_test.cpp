@@ -160,6 +160,11 @@ TEST_F(run_locks, a_runs_locks_end_with_it) {
     });
     EXPECT_EQ(e.status, w.sig == 0 ? 0 : w.sig == SIGTERM ? 1 : -1);
     EXPECT_EQ(fs::exists(lock), w.file_left);
+    // A process's first lock removes the files no run holds any more.
+    if (w.file_left) {
+      EXPECT_EQ(console_run([&] { ASSERT_TRUE(unit_open_staged(10, (dir / "other.out").string())); }).status, 0);
+      EXPECT_FALSE(fs::exists(lock));
+    }
     run_name_lock next = run_name_lock::take(run_lock_key(out), "test", "");
     EXPECT_TRUE(next.held());
   }
