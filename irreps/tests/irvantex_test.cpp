@@ -901,7 +901,7 @@ TEST_F(irvantex_process, a_run_that_outlives_its_window_is_refused_to_a_second_w
   EXPECT_EQ(s.boxes().size(), 1u);
   EXPECT_EQ(slurp(dir / "mnp.ivrs.kept2"), "earlier listing\n");  // the run's own copy, still there
 
-  s.answer(1, "ended while its window was gone").close(0);
+  s.answer(1, "ended with exit status 0 while its window was gone").close(0);
   EXPECT_EQ(run({"mnp.smb"}), 0);
   EXPECT_TRUE(s.done()) << s.steps_left();
   EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::ok);
