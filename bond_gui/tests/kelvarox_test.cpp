@@ -613,7 +613,7 @@ TEST_F(kelvarox, a_killed_session_is_told_at_the_start_and_a_run_going_elsewhere
   EXPECT_EQ(slurp(dir / "ab12.bvs"), "earlier valences\n");
   EXPECT_FALSE(fs::exists(dir / "ab12.bvs.kept"));
 
-  kit_test::other_run other({{"kelvaro", "ab12"}, dir.string()},
+  kit_test::other_run other({{"kelvaro", "ab12"}, dir.string(), 0, "", {(dir / "ab12.bvs").string()}},
                             {{(dir / "ab12.bvs").string(), "the other window's valences\n"}});
   ASSERT_TRUE(other.held);
   int started = 0;

@@ -457,8 +457,9 @@ def case_input(p, file, kind):
 
 
 def case_same_names():
-    """Two Dunsil jobs writing the same result names, started together: each
-    result is one job's whole file."""
+    """Two Dunsil jobs writing the same result names, started together: one
+    runs, the other runs after it or is refused at once naming it (status 1,
+    nothing written); each result is one job's whole file."""
     p = BY_NAME["dunsil"]
     refs = [reference(p, [job], [(job, lambda t, e=edit: e(open(os.path.join(EXAMPLES, "dunsil", "rutile.inp"),
                                                                encoding="latin-1").read()))])
@@ -476,9 +477,14 @@ def case_same_names():
             cons = [Console(q) for q in procs]
             ends = [c.finish() for c in cons]
             said = "\n--- b ---\n".join(s for _, s in ends)
-            for (status, _), job in zip(ends, DUNSIL_JOBS):
-                if status != 0:
+            refused = 0
+            for (status, text), job in zip(ends, DUNSIL_JOBS):
+                if status == 1 and "is going in this folder" in text:
+                    refused += 1
+                elif status != 0:
                     faults.append("try %d: %s ends %d" % (attempt + 1, job, status))
+            if refused > 1:
+                faults.append("try %d: both jobs refused" % (attempt + 1))
             for o in p["results"]:
                 data = normalised(open(os.path.join(work, o), "rb").read(), work)
                 if not any(r.get(o) == data for r in refs):

@@ -24,6 +24,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "kit/tests/other_run.h"
 #include "kit/tests/temp_folder.h"
 
 namespace ip = irvanta_procedures;
@@ -668,8 +669,8 @@ TEST_F(irvantex, a_second_window_on_the_job_is_refused_while_the_first_runs_and_
   write("ex.zqp", "before both runs\n");
   const pid_t other = ::fork();
   if (other == 0) {
-    kit::front_end::run_lock lock =
-        kit::front_end::run_lock::take(kit::front_end::run_job({{"irvanta", "ex.smb"}, dir.string()}), "irvanta", nullptr);
+    kit::front_end::run_lock lock = kit::front_end::run_lock::take(
+        {{"irvanta", "ex.smb"}, dir.string(), 0, "", {(dir / "ex.ivrs").string(), (dir / "ex.zqp").string()}}, nullptr);
     char c = lock.held() ? 'y' : 'n';
     [[maybe_unused]] ssize_t n = ::write(held[1], &c, 1);
     n = ::read(go[0], &c, 1);
@@ -737,7 +738,7 @@ TEST_F(irvantex, a_stop_keeps_a_linked_listing_a_link) {
 // the stub with its group): the next start names the listing and block and
 // their copies before anything is shown, and Yes puts them back, so View
 // results shows the earlier listing; a next run after No keeps the killed
-// run's files until it writes its own, and leaves no copy.
+// run's files until it writes its own, and the copies where the box named them.
 TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_the_next_run) {
   for (const int answer : {1, 2}) {
     SCOPED_TRACE(answer == 1 ? "Yes at the start" : "No at the start, then a run");
@@ -760,14 +761,16 @@ TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_t
     long stub = 0;
     std::ifstream(dir / "pid") >> stub;
     ASSERT_GT(stub, 0);
+    // The window, the keeper between it and its run, and the run: all killed.
+    const long keeper = kit_test::parent_of(stub);
     ::kill(window, SIGKILL);
     ::waitpid(window, nullptr, 0);
+    ::kill(static_cast<pid_t>(keeper), SIGKILL);
     ::kill(static_cast<pid_t>(-stub), SIGKILL);
-    for (int k = 0; k < 500 && kit_test::process_lives(stub); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (kit_test::lives(stub) || kit_test::lives(keeper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(slurp(dir / "mnp.ivrs"), "killed listing\n");
 
-    const std::string named = "mnp.ivrs: " + (dir / "mnp.ivrs.kept").string() + "\nmnp.zqp: " +
-                              (dir / "mnp.zqp.kept").string();
+    const std::string named = "mnp.ivrs (";
     std::string shown;
     if (answer == 1) {
       s.answer(1, named).command(ip::cmd_view_results).then([&] {
@@ -782,9 +785,161 @@ TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_t
     EXPECT_TRUE(s.done()) << s.steps_left();
     EXPECT_EQ(shown, answer == 1 ? "earlier listing\n" : "new listing\n");
     EXPECT_EQ(slurp(dir / "mnp.zqp"), answer == 1 ? "earlier block\n" : "killed block\n");
-    EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));
-    EXPECT_FALSE(fs::exists(dir / "mnp.zqp.kept"));
+    const std::string& offer = s.boxes().front().request.text;
+    for (const char* copy : {"mnp.ivrs.kept", "mnp.zqp.kept"})
+      EXPECT_NE(offer.find(": " + (dir / copy).string() + " ("), std::string::npos) << offer;
+    // No: the earlier files stay in the copies the box named, the person's now.
+    EXPECT_EQ(fs::exists(dir / "mnp.ivrs.kept"), answer == 2);
+    EXPECT_EQ(fs::exists(dir / "mnp.zqp.kept"), answer == 2);
+    if (answer == 2) EXPECT_EQ(slurp(dir / "mnp.ivrs.kept"), "earlier listing\n");
+    fs::remove(dir / "mnp.ivrs.kept");
+    fs::remove(dir / "mnp.zqp.kept");
   }
+}
+
+// A stub that appends a line to its listing when it gets SIGTERM, as a
+// program with a signal handler or buffered output does: after Stop the
+// earlier listing and block are back byte for byte, no copy left.
+TEST_F(irvantex_process, a_stopped_run_that_writes_as_it_ends_leaves_the_earlier_files_byte_for_byte) {
+  write("mnp.smb", example_smb());
+  const std::string listing = "earlier listing of 30 bytes..\n", block = "earlier blk\n";
+  write("mnp.ivrs", listing);
+  write("mnp.zqp", block);
+  const std::string ready = kit_test::ready_name();
+  write("bin/irvanta", "#!/bin/sh\nprintf 'the stopped run listing, 40 bytes long..\\n' > mnp.ivrs\nprintf x > mnp.zqp\n"
+                       "trap 'printf \"a line written at the signal\\n\" >> mnp.ivrs; exit 143' TERM\n"
+                       "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\nsleep 600 & wait\n");
+  fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  s.command(ip::cmd_run)
+      .then([&] { EXPECT_GT(kit_test::wait_ready(ready), 0); })
+      .in_work()
+      .button(kit::front_end::running_box, 2)
+      .in_work()
+      .answer(1, "The file mnp.ivrs was not written by this run (irvanta was stopped)")
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_TRUE(slurp(dir / "mnp.ivrs") == listing) << slurp(dir / "mnp.ivrs");
+  EXPECT_TRUE(slurp(dir / "mnp.zqp") == block) << slurp(dir / "mnp.zqp");
+  EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));
+  EXPECT_FALSE(fs::exists(dir / "mnp.zqp.kept"));
+}
+
+// The real irvanta started in a terminal while the window's run of the job
+// goes: refused at its start with status 1 and its one line (after its
+// heading) naming the window's run; nothing written.
+TEST_F(irvantex_process, a_console_run_of_the_job_while_the_windows_run_goes_is_refused_at_its_start) {
+  write("mnp.smb", example_smb());
+  write("mnp.ivrs", "earlier listing\n");
+  kit_test::window_run window({{"irvanta", "mnp.smb"}, dir.string(), 0, "", {"mnp.ivrs", "mnp.zqp"}},
+                              {{"mnp.ivrs", "the window's run listing\n"}});
+  ASSERT_GT(window.run, 0);
+  const fs::path said = dir.parent_path() / (dir.filename().string() + ".console");
+  kit::os::start_options o;
+  o.wait = true;
+  o.empty_input = true;
+  o.dir = dir.string();
+  o.output = said.string();
+  const kit::os::start_result r = kit::os::start({std::string(IRVANTA_BIN_DIR) + "/irvanta", "mnp.smb"}, o);
+  const std::string text = slurp(said);
+  fs::remove(said);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(text.find("A run of sh on mnp is going in this folder (process " + std::to_string(window.run) +
+                      "): this run is not started"),
+            std::string::npos)
+      << text;
+  // Its one line after the program's heading.
+  std::size_t lines = 0;
+  for (std::size_t p = text.find(" => "); p != std::string::npos; p = text.find(" => ", p + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << text;
+  EXPECT_EQ(slurp(dir / "mnp.ivrs"), "the window's run listing\n");
+  EXPECT_FALSE(fs::exists(dir / "mnp.zqp"));
+}
+
+// Irvantex killed while its run goes on (a person's own mnp.ivrs.kept
+// beside the files): a second Irvantex offers nothing and its Run is
+// refused naming the run; once the run has ended normally, a start says the
+// finished run's copies are removed, offers nothing, and the finished
+// results stay. The person's mnp.ivrs.kept is never touched.
+TEST_F(irvantex_process, a_run_that_outlives_its_window_is_refused_to_a_second_window_and_its_end_is_kept) {
+  write("mnp.smb", example_smb());
+  write("mnp.ivrs", "earlier listing\n");
+  write("mnp.zqp", "earlier block\n");
+  const std::string note = "a listing I copied by hand, with a note\n";
+  write("mnp.ivrs.kept", note);
+  const std::string ready = kit_test::ready_name();
+  write("bin/irvanta", "#!/bin/sh\nprintf 'finished listing\\n' > mnp.ivrs\nprintf 'finished block\\n' > mnp.zqp\n"
+                       "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\n"
+                       "while [ ! -e " + ready + ".go ]; do sleep 0.05; done\nrm -f " + ready + ".go\n"
+                       "echo ' => Normal End' >> mnp.ivrs\n");
+  fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  const pid_t window = ::fork();
+  if (window == 0) {
+    s.command(ip::cmd_run);
+    run({"mnp.smb"});
+    ::_exit(0);
+  }
+  const long stub = kit_test::wait_ready(ready, window);
+  ASSERT_GT(stub, 0);
+  const long keeper = kit_test::parent_of(stub);
+  ::kill(window, SIGKILL);
+  ::waitpid(window, nullptr, 0);
+  ASSERT_TRUE(kit_test::lives(stub));
+
+  s.command(ip::cmd_run)
+      .answer(1, "is going in this folder (process " + std::to_string(stub) + ")")
+      .then([&] {
+        std::ofstream(ready + ".go") << "go\n";
+        while (kit_test::lives(stub) || kit_test::lives(keeper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      })
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(slurp(dir / "mnp.ivrs.kept2"), "earlier listing\n");  // the run's own copy, still there
+
+  s.answer(1, "ended with exit status 0 while its window was gone").close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::ok);
+  EXPECT_EQ(slurp(dir / "mnp.ivrs"), "finished listing\n => Normal End\n");
+  EXPECT_EQ(slurp(dir / "mnp.zqp"), "finished block\n");
+  EXPECT_EQ(slurp(dir / "mnp.ivrs.kept"), note);
+  EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept2"));
+  EXPECT_FALSE(fs::exists(dir / "mnp.zqp.kept"));
+}
+
+// A run killed from outside while Irvantex lives (kill -9 of the run): a box
+// names the signal, the copies are offered, and Yes puts the earlier
+// listing and block back; the killed run's listing is not shown.
+TEST_F(irvantex_process, a_run_killed_from_outside_is_said_and_its_copies_offered) {
+  write("mnp.smb", example_smb());
+  write("mnp.ivrs", "earlier listing\n");
+  write("mnp.zqp", "earlier block\n");
+  const std::string ready = kit_test::ready_name();
+  write("bin/irvanta", "#!/bin/sh\nprintf 'killed listi' > mnp.ivrs\nprintf 'killed' > mnp.zqp\n"
+                       "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\nexec sleep 600\n");
+  fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  s.command(ip::cmd_run)
+      .then([&] {
+        const long stub = kit_test::wait_ready(ready);
+        ASSERT_GT(stub, 0);
+        ::kill(static_cast<pid_t>(-stub), SIGKILL);
+      })
+      .in_work()
+      .answer(1, "irvanta was ended by signal 9 (Killed), not by its window")
+      .answer(1, (dir / "mnp.ivrs.kept").string())
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(gui::windows().size(), 0u);
+  EXPECT_EQ(slurp(dir / "mnp.ivrs"), "earlier listing\n");
+  EXPECT_EQ(slurp(dir / "mnp.zqp"), "earlier block\n");
+  EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));
 }
 
 TEST_F(irvantex_process, the_real_irvanta_analyses_the_example) {

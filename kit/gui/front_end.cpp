@@ -12,15 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
+#include "base/run_locks.h"
 
 namespace kit::front_end {
 
@@ -147,13 +150,14 @@ struct kept_file {
   std::string target;      // the file its bytes are in (the link's target for a link)
   std::string link;        // the link's text when path is a symbolic link
   bool existed = false;
+  bool job_file = false;   // the job's own file: asked about before it is put back
   std::string copy;        // the copy beside the target; "" none
   std::string copy_error;  // why none could be made
   std::string bytes;       // without a copy
   fs::file_time_type time{};
   file_state before;       // the target before the run
-  file_state at_stop;      // the target when the stop was asked for
-  bool link_at_stop = false;
+  std::string key;         // the name its lock and record stand for (run_lock_key)
+  std::string record;      // the record of the copy in the lock folder; "" none
 };
 
 std::string reason_of(const std::error_code& ec) { return ec ? ec.message() : std::string("unknown error"); }
@@ -179,11 +183,141 @@ std::string copy_name(const std::string& file, int n) {
 }
 constexpr int copy_names = 100;
 
-std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
+// "2027-01-01 12:34:56": a file's time of last change, local time.
+std::string time_text(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "gone";
+  std::tm tm{};
+  const std::time_t t = st.st_mtime;
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+// RECORDS OF THE COPIES
+// One record per result name and run, in the lock folder beside the
+// name's lock ("<digest>-<start>-<process>.run"): lines "<word> <value>".
+// The keeper appends the program's end ("ended <status>", "signal <n>"),
+// the window its stop ("stopped").
+struct copy_record {
+  std::string path;  // the record file
+  std::string program, job, file, copy;
+  long pid = 0;       // the window's process that made it
+  long run = 0;       // the program's process
+  std::int64_t copy_size = -1, copy_time_ns = 0;
+  bool stopped = false, ended = false;
+  int exit_code = -1, signal = 0;
+};
+
+// The start of a record's name: the digest of the lock's.
+std::string record_prefix(const std::string& key) { return fs::path(run_lock_file(key)).stem().string() + "-"; }
+
+copy_record read_record(const std::string& path) {
+  copy_record r;
+  r.path = path;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t sp = line.find(' ');
+    const std::string word = line.substr(0, sp);
+    const std::string value = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+    if (word == "program") r.program = value;
+    else if (word == "job") r.job = value;
+    else if (word == "file") r.file = value;
+    else if (word == "copy") r.copy = value;
+    else if (word == "pid") r.pid = std::atol(value.c_str());
+    else if (word == "run") r.run = std::atol(value.c_str());
+    else if (word == "copy_size") r.copy_size = std::atoll(value.c_str());
+    else if (word == "copy_time") r.copy_time_ns = std::atoll(value.c_str());
+    else if (word == "stopped") r.stopped = true;
+    else if (word == "ended") {
+      r.ended = true;
+      r.exit_code = std::atoi(value.c_str());
+    } else if (word == "signal") {
+      r.signal = std::atoi(value.c_str());
+    }
+  }
+  return r;
+}
+
+// The records of a name, the earliest run's first (their names begin with
+// the name's digest and the run's start, in nanoseconds: one width for
+// centuries).
+std::vector<copy_record> records_of(const std::string& key) {
+  std::vector<copy_record> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(run_lock_folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".run") continue;
+    copy_record r = read_record(it->path().string());
+    if (r.file == key) out.push_back(std::move(r));
+  }
+  std::sort(out.begin(), out.end(), [](const copy_record& a, const copy_record& b) { return a.path < b.path; });
+  return out;
+}
+
+// The copy is still the one the record names (the same size and time): a
+// file a person put at that name is not the kit's.
+bool claims(const copy_record& r) {
+  if (r.copy.empty()) return false;
+  struct stat st {};
+  if (::lstat(r.copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::int64_t t = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return st.st_size == r.copy_size && t == r.copy_time_ns;
+}
+
+void append_line(const std::string& record, const std::string& line) {
+  if (record.empty()) return;
+  const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  const std::string l = line + "\n";
+  [[maybe_unused]] const ssize_t n = ::write(fd, l.data(), l.size());
+  ::close(fd);
+}
+
+// Writes the record of a kept file (whole, then renamed into place); its
+// path, or "" when it cannot be written.
+std::string write_record(const kept_file& k, const std::string& program, const std::string& job) {
+  if (k.copy.empty()) return {};
+  const std::string& key = k.key;
+  const std::int64_t start = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+  const std::string path = run_lock_folder() + "/" + record_prefix(key) + std::to_string(start) + "-" +
+                           std::to_string(::getpid()) + ".run";
+  struct stat st {};
+  if (::lstat(k.copy.c_str(), &st) != 0) return {};
+  std::ostringstream o;
+  o << "program " << base_name(program) << "\njob " << job << "\npid " << ::getpid() << "\nstart " << start
+    << "\nfile " << key << "\ncopy " << whole_path(k.copy) << "\ncopy_size " << st.st_size << "\ncopy_time "
+    << (static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec) << "\nsize "
+    << k.before.size << "\ntime " << k.before.time_ns << "\n";
+  if (!os::replace_file(path, o.str())) return {};
+  return path;
+}
+
+void remove_record(std::string& record) {
+  if (record.empty()) return;
+  ::unlink(record.c_str());
+  record.clear();
+}
+
+// A result named relative to the run's folder is that folder's.
+fs::path in_dir(const std::string& file, const std::string& dir) {
+  return fs::path(file).is_absolute() || dir.empty() ? fs::path(file) : fs::path(dir) / file;
+}
+
+std::vector<kept_file> keep_files(const std::vector<std::string>& paths, const std::vector<std::string>& job_files,
+                                  const std::string& dir) {
   std::vector<kept_file> kept;
-  for (const std::string& p : paths) {
+  std::vector<std::string> all = paths;
+  for (const std::string& j : job_files)
+    if (std::find(all.begin(), all.end(), j) == all.end()) all.push_back(j);
+  for (const std::string& p : all) {
     kept_file k;
     k.path = p;
+    k.job_file = std::find(job_files.begin(), job_files.end(), p) != job_files.end();
+    k.key = run_lock_key(in_dir(p, dir).string());
     k.target = target_of(p);
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(p, ec))) k.link = fs::read_symlink(p, ec).string();
@@ -191,7 +325,8 @@ std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
     if (fs::is_regular_file(k.target, ec)) {
       k.existed = true;
       k.time = fs::last_write_time(k.target, ec);
-      // A name of its own: a copy left by an earlier session stays.
+      // A name of its own: a file at a copy's name (a person's, or a copy
+      // left by an earlier run) stays.
       for (int n = 1; n < copy_names && k.copy.empty(); ++n) {
         const std::string c = copy_name(k.target, n);
         std::error_code e;
@@ -200,6 +335,7 @@ std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
           fs::last_write_time(c, k.time, e);
           k.copy = c;
         } else {
+          // The copy could not be made whole (a full disk): none is left.
           k.copy_error = reason_of(e);
           fs::remove(c, e);
           break;
@@ -216,50 +352,62 @@ std::vector<kept_file> keep_files(const std::vector<std::string>& paths) {
   return kept;
 }
 
-// The files as the stop finds them: what the stopped run leaves.
-void mark_stop(std::vector<kept_file>& kept) {
-  for (kept_file& k : kept) {
-    k.at_stop = state_of(k.target);
-    std::error_code ec;
-    k.link_at_stop = !k.link.empty() && fs::is_symlink(fs::symlink_status(k.path, ec));
-  }
-}
-
-void drop_copy(const kept_file& k) {
+void drop_copy(kept_file& k) {
+  remove_record(k.record);
   if (k.copy.empty()) return;
   std::error_code ec;
   fs::remove(k.copy, ec);
+  k.copy.clear();
 }
 
 // A run that was not stopped keeps what it wrote: the copies go.
-void drop_copies(const std::vector<kept_file>& kept) {
-  for (const kept_file& k : kept) drop_copy(k);
+void drop_copies(std::vector<kept_file>& kept) {
+  for (kept_file& k : kept) drop_copy(k);
+}
+
+// The question about a job's own file the run changed: false keeps it.
+bool ask_job_file(const kept_file& k, const std::string& box_title) {
+  gui::box_request q;
+  q.buttons = gui::box_buttons::yes_no;
+  q.icon = gui::box_icon::question;
+  q.default_button = 2;
+  q.text = job_file_text(k.path, k.copy.empty() ? std::string() : whole_path(k.copy));
+  q.title = box_title;
+  return gui::message_box(q) == 1;
 }
 
 // Puts each file the stopped run touched back as it stood (its copy renamed
-// over it, or its bytes written back, with its old time; into the target of
-// a link, the link left a link); a file the run began is removed. A file
-// that is no longer the one the stop found (another run has finished it
-// since) is kept as it is. The files that could not be put back, with the
-// reason and where the earlier one is kept.
-std::vector<unrestored_file> put_back(const std::vector<kept_file>& kept) {
+// over it, or its bytes written back whole, with its old time; into the
+// target of a link, the link left a link); a file the run began is removed.
+// Called once the run and all it started have ended: what it wrote to its
+// end is its own. A job's own file that changed is put back only when the
+// person says so; kept as it is, its earlier one stays at its copy's name
+// (job_kept). The files that could not be put back, with the reason and
+// where the earlier one is kept.
+std::vector<unrestored_file> put_back(std::vector<kept_file>& kept, const std::string& box_title,
+                                      std::vector<kept_job_file>* job_kept) {
   std::vector<unrestored_file> left;
-  for (const kept_file& k : kept) {
+  for (kept_file& k : kept) {
     std::error_code ec;
-    if (!(state_of(k.target) == k.at_stop)) {
+    const bool link_now = !k.link.empty() && fs::is_symlink(fs::symlink_status(k.path, ec));
+    const file_state now = state_of(k.target);
+    const bool touched = !(now == k.before) || (!k.link.empty() && !link_now);
+    if (!touched) {
       drop_copy(k);
-      unrestored_file u{k.path, k.existed, "", ""};
-      u.newer = true;
-      left.push_back(std::move(u));
+      continue;
+    }
+    if (k.job_file && !ask_job_file(k, box_title)) {
+      // The copy is the person's from now on (its record goes with the run's).
+      if (job_kept) job_kept->push_back({k.path, k.copy.empty() ? std::string() : whole_path(k.copy)});
       continue;
     }
     // A link the stopped run replaced by a file of its own: the link comes back.
-    if (!k.link.empty() && !k.link_at_stop && k.target != k.path) {
+    if (!k.link.empty() && !link_now && k.target != k.path) {
       std::error_code e;
       if (fs::remove(k.path, e) || !fs::exists(fs::symlink_status(k.path, e))) fs::create_symlink(k.link, k.path, e);
       if (e) left.push_back({k.path, false, reason_of(e), ""});
     }
-    if (k.at_stop == k.before) {  // untouched by the run
+    if (now == k.before) {  // only the link was changed
       drop_copy(k);
       continue;
     }
@@ -270,7 +418,12 @@ std::vector<unrestored_file> put_back(const std::vector<kept_file>& kept) {
     }
     if (!k.copy.empty()) {
       fs::rename(k.copy, k.target, ec);
-      if (ec) left.push_back({k.path, true, reason_of(ec), whole_path(k.copy)});
+      if (ec) {
+        left.push_back({k.path, true, reason_of(ec), whole_path(k.copy)});
+        remove_record(k.record);  // named in the box: the person's from now on
+      } else {
+        remove_record(k.record);
+      }
       continue;
     }
     std::string reason;
@@ -287,23 +440,6 @@ std::vector<unrestored_file> put_back(const std::vector<kept_file>& kept) {
     left.push_back(std::move(u));
   }
   return left;
-}
-
-std::string lock_folder() {
-  std::error_code ec;
-  const fs::path tmp = fs::temp_directory_path(ec);
-  return ((ec ? fs::path("/tmp") : tmp) / ("talvanor-runs-" + std::to_string(::getuid()))).string();
-}
-
-std::string lock_file_of(const std::string& job) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : job) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(h));
-  return lock_folder() + "/" + name;
 }
 
 }  // namespace
@@ -323,146 +459,230 @@ std::string run_job(const run_request& request) {
   return (folder / whole.stem()).string();
 }
 
+std::vector<std::string> run_lock_names(const run_request& request) {
+  std::vector<std::string> names;
+  std::vector<std::string> files = request.results;
+  files.insert(files.end(), request.job_files.begin(), request.job_files.end());
+  for (const std::string& f : files) {
+    const fs::path p = in_dir(f, request.dir);
+    std::string key = run_lock_key(p.string());
+    if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(std::move(key));
+    // A linked result: the file it names is locked too.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(p, ec))) {
+      std::string t = run_lock_key(target_of(p.string()));
+      if (std::find(names.begin(), names.end(), t) == names.end()) names.push_back(std::move(t));
+    }
+  }
+  if (names.empty()) names.push_back(run_job(request));
+  return names;
+}
+
 run_lock::~run_lock() { release(); }
 
-run_lock::run_lock(run_lock&& o) noexcept : fd_(o.fd_), file_(std::move(o.file_)) { o.fd_ = -1; }
-
-run_lock& run_lock::operator=(run_lock&& o) noexcept {
-  if (this != &o) {
-    release();
-    fd_ = o.fd_;
-    file_ = std::move(o.file_);
-    o.fd_ = -1;
-  }
-  return *this;
-}
+run_lock::run_lock(run_lock&& o) noexcept
+    : held_(std::exchange(o.held_, false)), unguarded_(o.unguarded_), locks_(std::exchange(o.locks_, {})) {}
 
 void run_lock::release() {
-  if (fd_ < 0) return;
-  ::unlink(file_.c_str());
-  ::close(fd_);
-  fd_ = -1;
-}
-
-run_lock run_lock::take(const std::string& job, const std::string& program, run_holder* holder) {
-  run_lock lock;
-  if (holder) *holder = {};
-  lock.file_ = lock_file_of(job);
-  std::error_code ec;
-  fs::create_directories(lock_folder(), ec);
-  ::chmod(lock_folder().c_str(), 0700);
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const int fd = ::open(lock.file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      // No lock can be had (no temporary folder): the run goes unguarded.
-      lock.unguarded_ = true;
-      return lock;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      // The holder writes its lines just after taking the lock: a run asked
-      // for at the same instant may look before they are there.
-      std::string text;
-      for (int k = 0; k < 50; ++k) {
-        char buf[4096];
-        const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-        text.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-        if (std::count(text.begin(), text.end(), '\n') >= 3) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      ::close(fd);
-      if (holder) {
-        std::istringstream in(text);
-        std::string pid;
-        std::getline(in, pid);
-        holder->pid = std::atol(pid.c_str());
-        std::getline(in, holder->program);
-        std::getline(in, holder->job);
-      }
-      return lock;
-    }
-    // The file may have been removed by the run that held it: the lock counts
-    // only on the file that is still there.
-    struct stat a {}, b {};
-    if (::fstat(fd, &a) == 0 && ::stat(lock.file_.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
-      lock.fd_ = fd;
-      const std::string text = std::to_string(::getpid()) + "\n" + base_name(program) + "\n" + job + "\n";
-      if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t n = ::pwrite(fd, text.data(), text.size(), 0);
-      }
-      return lock;
-    }
+  // Removed while still held: a run waiting on an old file finds it gone.
+  for (const auto& [fd, file] : std::exchange(locks_, {})) {
+    ::unlink(file.c_str());
     ::close(fd);
   }
-  lock.unguarded_ = true;
+  held_ = false;
+}
+
+std::vector<int> run_lock::descriptors() const {
+  std::vector<int> fds;
+  for (const auto& l : locks_) fds.push_back(l.first);
+  return fds;
+}
+
+run_lock run_lock::take(const std::vector<std::string>& names, const std::string& program, const std::string& job,
+                        run_holder* holder) {
+  run_lock lock;
+  if (holder) *holder = {};
+  std::vector<run_name_lock> taken;
+  bool unguarded = false;
+  for (const std::string& n : names) {
+    run_name_lock one = run_name_lock::take(n, program, job);
+    unguarded = unguarded || one.unguarded();
+    if (!one.held() && !one.unguarded()) {
+      if (holder) *holder = {one.holder().pid, one.holder().program, one.holder().job};
+      return lock;  // the others taken so far are released
+    }
+    taken.push_back(std::move(one));
+  }
+  // Every name this run's: taken here, inherited, or (no lock folder) unguarded.
+  for (run_name_lock& t : taken)
+    if (t.fd() >= 0) {
+      const std::string file = run_lock_file(t.key());
+      lock.locks_.emplace_back(t.detach(), file);
+    }
+  lock.held_ = !unguarded;
+  lock.unguarded_ = unguarded;
   return lock;
 }
 
-std::string busy_text(const run_holder& holder) {
-  const std::string job = base_name(holder.job);
-  std::string t = "A run of " + (holder.program.empty() ? std::string("a program") : holder.program) + " on " +
-                  (job.empty() ? std::string("this job") : job) + " is going in this folder";
-  if (holder.pid > 0) t += " (process " + std::to_string(holder.pid) + ")";
-  return t + ": this run is not started. Wait for its end, or stop it in its window.";
+run_lock run_lock::take(const run_request& request, run_holder* holder) {
+  return take(run_lock_names(request), request.argv.empty() ? std::string() : request.argv[0], run_job(request),
+              holder);
 }
 
-std::vector<left_copy> left_copies(const std::vector<std::string>& results) {
+std::string busy_text(const run_holder& holder) { return run_busy_text({holder.pid, holder.program, holder.job}); }
+
+namespace {
+
+// The copies left by runs of the names (whose locks the caller holds):
+// those a record still claims, the latest run's last.
+std::vector<left_copy> claimed_copies(const std::vector<std::string>& results, const std::string& dir) {
   std::vector<left_copy> out;
   for (const std::string& r : results) {
-    const std::string target = target_of(r);
+    const fs::path p = in_dir(r, dir);
     left_copy c;
     c.file = r;
-    for (int n = 1; n < copy_names; ++n) {
-      std::error_code ec;
-      const std::string name = copy_name(target, n);
-      if (fs::is_regular_file(fs::symlink_status(name, ec))) c.copies.push_back(name);
+    for (const copy_record& rec : records_of(run_lock_key(p.string()))) {
+      if (!claims(rec)) {
+        ::unlink(rec.path.c_str());  // its copy is gone (or is no longer ours)
+        continue;
+      }
+      c.copies.push_back(rec.copy);
+      c.program = rec.program;
+      c.pid = rec.run != 0 ? rec.run : rec.pid;
+      c.ended = rec.ended && !rec.stopped;
+      c.exit_code = rec.exit_code;
+      c.signal = rec.stopped ? 0 : rec.signal;
     }
     if (!c.copies.empty()) out.push_back(std::move(c));
   }
   return out;
 }
 
-std::string left_copies_text(const std::vector<left_copy>& copies) {
-  std::string t = "A run that did not end left copies of files as they were before it:";
-  for (const left_copy& c : copies) t += "\n" + base_name(c.file) + ": " + whole_path(c.copies.back());
-  return t + "\nPut the earlier files back? (No keeps the files as they are and removes the copies.)";
+// The records of a left copy's name, removed (the copies are dealt with).
+void forget_records(const left_copy& c, const std::string& dir) {
+  const fs::path p = in_dir(c.file, dir);
+  for (const copy_record& rec : records_of(run_lock_key(p.string()))) ::unlink(rec.path.c_str());
 }
 
-namespace {
-// The offer, by a caller that holds the job's lock.
-bool offer_copies(const run_request& request, const std::vector<left_copy>& copies) {
+// The locks of each name that no run holds (a probe: names a live run
+// holds are left out, with their copies).
+struct probed {
+  std::vector<std::string> free_names;
+  std::vector<run_name_lock> locks;
+};
+probed probe(const run_request& request) {
+  probed p;
+  std::vector<std::string> files = request.results;
+  files.insert(files.end(), request.job_files.begin(), request.job_files.end());
+  for (const std::string& f : files) {
+    const fs::path whole = in_dir(f, request.dir);
+    run_name_lock l = run_name_lock::take(run_lock_key(whole.string()),
+                                          request.argv.empty() ? std::string() : request.argv[0], run_job(request));
+    if (!l.held() && !l.unguarded()) continue;
+    p.free_names.push_back(f);
+    p.locks.push_back(std::move(l));
+  }
+  return p;
+}
+
+// What is left of earlier runs of the names, dealt with by a caller that
+// holds their locks: a finished run's copies removed with a box, the others
+// offered back. True when they were put back.
+bool deal_with_left(const run_request& request, const std::vector<std::string>& names) {
+  std::vector<left_copy> all = claimed_copies(names, request.dir);
+  std::vector<left_copy> finished, torn;
+  for (left_copy& c : all) (c.ended ? finished : torn).push_back(std::move(c));
+  if (!finished.empty()) {
+    for (const left_copy& c : finished) {
+      // Their records go at the next look, the copies gone.
+      for (const std::string& copy : c.copies) {
+        std::error_code e;
+        fs::remove(copy, e);
+      }
+    }
+    box(finished_copies_text(finished), request.box_title, gui::box_icon::information);
+  }
+  if (torn.empty()) return false;
   gui::box_request q;
   q.buttons = gui::box_buttons::yes_no;
   q.icon = gui::box_icon::question;
-  q.text = left_copies_text(copies);
+  q.text = left_copies_text(torn);
   q.title = request.box_title;
   const bool back = gui::message_box(q) == 1;
   std::string failed;
-  for (const left_copy& c : copies) {
-    // The latest copy is the file as it stood before the latest run.
-    const std::string& latest = c.copies.back();
-    std::error_code ec;
+  for (const left_copy& c : torn) {
     if (back) {
+      // The latest copy is the file as it stood before the latest run; the
+      // others go.
+      const std::string& latest = c.copies.back();
+      std::error_code ec;
       fs::rename(latest, target_of(c.file), ec);
       if (ec) failed += "\n" + base_name(c.file) + ": " + reason_of(ec) + "; it is kept as " + whole_path(latest);
+      for (const std::string& name : c.copies) {
+        if (name == latest) continue;
+        std::error_code e;
+        fs::remove(name, e);
+      }
     }
-    for (const std::string& name : c.copies) {
-      if (ec && name == latest) continue;
-      std::error_code e;
-      fs::remove(name, e);
-    }
+    // No: the files stay as they are, the copies where they are (the
+    // person's from now on).
+    forget_records(c, request.dir);
   }
   if (!failed.empty()) box("Not every earlier file could be put back:" + failed, request.box_title, gui::box_icon::stop);
   return back;
 }
+
 }  // namespace
 
+std::vector<left_copy> left_copies(const std::vector<std::string>& results) {
+  run_request r;
+  r.results = results;
+  const probed p = probe(r);
+  return claimed_copies(p.free_names, {});
+}
+
+std::string left_copies_text(const std::vector<left_copy>& copies) {
+  std::string t = "A run that did not end left copies of files as they were before it:";
+  for (const left_copy& c : copies) {
+    t += "\n" + base_name(c.file) + " (" + time_text(target_of(c.file)) + "): " + whole_path(c.copies.back()) + " (" +
+         time_text(c.copies.back()) + ")";
+    if (c.signal != 0) t += ", the run ended by signal " + std::to_string(c.signal);
+  }
+  return t + "\nPut the earlier files back? (No keeps the files as they are, and the copies where they are.)";
+}
+
+std::string finished_copies_text(const std::vector<left_copy>& copies) {
+  std::string program = copies.empty() ? std::string() : copies.front().program;
+  const long pid = copies.empty() ? 0 : copies.front().pid;
+  const int status = copies.empty() ? 0 : copies.front().exit_code;
+  std::string t = "A run of " + (program.empty() ? std::string("a program") : program) +
+                  (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+                  " ended with exit status " + std::to_string(status) +
+                  " while its window was gone: its results are kept and the copies of the earlier files removed:";
+  for (const left_copy& c : copies)
+    for (const std::string& copy : c.copies) t += "\n" + whole_path(copy);
+  return t;
+}
+
 bool offer_left_copies(const run_request& request) {
-  const std::vector<left_copy> copies = left_copies(request.results);
-  if (copies.empty()) return false;
-  // Copies of a run that is going (in another window) are its own.
-  const run_lock probe = run_lock::take(run_job(request), request.argv.empty() ? std::string() : request.argv[0], nullptr);
-  if (!probe.held() && !probe.unguarded()) return false;
-  return offer_copies(request, copies);
+  // Copies of a run that is going (in another window, or a console run) are
+  // its own: their names are probed, and only the free ones dealt with.
+  const probed p = probe(request);
+  if (p.free_names.empty()) return false;
+  return deal_with_left(request, p.free_names);
+}
+
+std::string killed_text(const std::string& program, int signal) {
+  const char* name = ::strsignal(signal);
+  return base_name(program) + " was ended by signal " + std::to_string(signal) +
+         (name ? " (" + std::string(name) + ")" : std::string()) + ", not by its window: the result files may be cut short";
+}
+
+std::string job_file_text(const std::string& file, const std::string& copy) {
+  std::string t = "The job file " + base_name(file) + " was changed during the run (" + time_text(target_of(file)) + ")";
+  if (copy.empty()) return t + ". Remove the file the run began? (No keeps it as it is.)";
+  return t + ": put back the earlier one of " + time_text(copy) + "? (No keeps it as it is; the earlier one stays as " +
+         copy + ")";
 }
 
 namespace {
@@ -500,23 +720,44 @@ run_result run_console_program(const run_request& request) {
   o.empty_input = true;
   o.dir = request.dir;
   o.output = request.output;
-  // One run of a job in a folder at a time, across the window programs: a
+  // One run at a time writes a result name, across the suite's runs: a
   // second is refused at once, naming the one that is going.
   run_holder holder;
-  const run_lock lock = run_lock::take(run_job(request), request.argv[0], &holder);
+  run_lock lock = run_lock::take(request, &holder);
   if (!lock.held() && !lock.unguarded()) {
     r.busy = true;
     r.error = busy_text(holder);
     box(r.error, request.box_title, gui::box_icon::stop);
     return r;
   }
-  // Copies left by a run that did not end are offered back before this run
-  // makes its own.
-  if (const std::vector<left_copy> copies = left_copies(request.results); !copies.empty()) offer_copies(request, copies);
+  // What earlier runs left is dealt with before this run makes its copies.
+  {
+    std::vector<std::string> names = request.results;
+    for (const std::string& j : request.job_files)
+      if (std::find(names.begin(), names.end(), j) == names.end()) names.push_back(j);
+    deal_with_left(request, names);
+  }
   const bool has_window = gui::window_exists(request.window);
   const gui::cursor_shape before = has_window ? gui::window(request.window)->cursor : gui::cursor_shape::arrow;
   if (has_window) gui::set_cursor(request.window, gui::cursor_shape::busy);
-  std::vector<kept_file> kept = keep_files(request.results);
+  std::vector<kept_file> kept = keep_files(request.results, request.job_files, request.dir);
+  const std::string job = run_job(request);
+  std::vector<std::string> records;
+  for (kept_file& k : kept) {
+    k.record = write_record(k, request.argv[0], job);
+    if (!k.record.empty()) records.push_back(k.record);
+  }
+  // The program holds the locks with this process, and knows it does.
+  o.inherit_fds = lock.descriptors();
+  if (!o.inherit_fds.empty()) {
+    std::string fds;
+    for (const int fd : o.inherit_fds) fds += (fds.empty() ? "" : ",") + std::to_string(fd);
+    o.env.emplace_back(run_locks_variable, fds);
+  }
+  o.end_records = records;
+  // The keeper names the program as the holder of the locks, and in the records.
+  o.holder_fds = lock.descriptors();
+  o.holder_text = base_name(request.argv[0]) + "\n" + job + "\n";
   const int box_before = gui::stop_box();
   gui::clear_stop();
   if (request.box != 0) gui::set_stop_box(request.box);
@@ -529,7 +770,8 @@ run_result run_console_program(const run_request& request) {
     if (sec != shown && request.box == 0) gui::put_text(running_box, 1001, running_text(request.argv[0], shown = sec));
     const bool stop = gui::stop_requested();
     if (stop && !marked) {
-      mark_stop(kept);  // what the stopped run leaves: only that is put back
+      // Should this window die during the stop, its copies are a stopped run's.
+      for (const std::string& rec : records) append_line(rec, "stopped");
       marked = true;
     }
     return stop;
@@ -541,15 +783,46 @@ run_result run_console_program(const run_request& request) {
   r.ended_before_stop = s.started && !s.stopped && gui::stop_requested();
   gui::clear_stop();
   if (has_window && gui::window_exists(request.window)) gui::set_cursor(request.window, before);
-  if (r.stopped) {
-    if (!marked) mark_stop(kept);
-    r.not_put_back = put_back(kept);
-  }
-  else
-    drop_copies(kept);
   r.started = s.started;
-  r.exit_code = s.exit_code;
+  // A stopped program's own status (one that ends itself on SIGTERM) is
+  // none of the run's: it was stopped.
+  r.exit_code = s.stopped ? -1 : s.exit_code;
   r.error = s.error;
+  // A signal the window did not send (kill -9 of the run, the out-of-memory
+  // killer): said, and the copies offered as a stopped run's.
+  if (s.started && !s.stopped && s.signal != 0) {
+    r.signal = s.signal;
+    box(killed_text(request.argv[0], s.signal), request.box_title, gui::box_icon::exclamation);
+    std::vector<left_copy> offered;
+    for (const kept_file& k : kept)
+      if (!k.copy.empty() && !(state_of(k.target) == k.before)) {
+        left_copy c;
+        c.file = k.path;
+        c.copies = {k.copy};
+        c.signal = s.signal;
+        offered.push_back(std::move(c));
+      }
+    gui::box_request q;
+    q.buttons = gui::box_buttons::yes_no;
+    q.icon = gui::box_icon::question;
+    q.text = left_copies_text(offered);
+    q.title = request.box_title;
+    if (!offered.empty() && gui::message_box(q) == 1) {
+      r.put_back = true;
+      r.not_put_back = put_back(kept, request.box_title, &r.kept_job_files);
+    } else {
+      // The files as the run left them; the copies where they are, named.
+      for (kept_file& k : kept) {
+        if (!k.copy.empty() && !(state_of(k.target) == k.before)) remove_record(k.record);
+        else drop_copy(k);
+      }
+    }
+  } else if (r.stopped) {
+    r.not_put_back = put_back(kept, request.box_title, &r.kept_job_files);
+  } else {
+    drop_copies(kept);
+  }
+  for (kept_file& k : kept) remove_record(k.record);
   if (!r.started && !request.own_start_box)
     box(not_installed_text(request.argv[0], r.error), request.box_title, gui::box_icon::stop);
   if (!r.not_put_back.empty()) box(unrestored_text(request.argv[0], r.not_put_back), request.box_title, gui::box_icon::stop);
@@ -562,9 +835,7 @@ std::string unrestored_text(const std::string& program, const std::vector<unrest
   std::string t = base_name(program) + " was stopped, but not every file is as it was before the run:";
   for (const unrestored_file& f : files) {
     t += "\n" + base_name(f.file) + ": ";
-    if (f.newer)
-      t += "written by another run since the stop; kept as it is";
-    else if (!f.earlier)
+    if (!f.earlier)
       t += "the file of the stopped run could not be removed (" + f.reason + ")";
     else if (!f.kept.empty())
       t += "the earlier file could not be put back (" + f.reason + "); it is kept as " + f.kept;
@@ -609,6 +880,7 @@ std::string not_written_text(const std::string& file, const std::string& program
 bool written_by_run(const file_mark& before, const run_result& result, const std::string& program,
                     const std::string& box_title) {
   if (!result.started) return false;  // its box is shown already
+  if (result.signal != 0) return false;  // killed from outside: said in its box, the files cut short
   if (result.stopped)
     for (const unrestored_file& f : result.not_put_back)
       if (f.file == before.path) return false;  // named in the stop's box

@@ -119,6 +119,303 @@ void end_child(pid_t pid, bool group) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// The keeper's messages to its caller, one write each.
+struct keeper_message {
+  char tag = 0;  // 'P' the program's number, 'S' it runs, 'E' it did not start (value: errno), 'X' its end (value: status)
+  int value = 0;
+  long pid = 0;
+};
+
+void tell(int fd, char tag, int value, long pid) {
+  const keeper_message m{tag, value, pid};
+  while (::write(fd, &m, sizeof m) < 0 && errno == EINTR) {
+  }
+}
+
+// Closes every descriptor from 3 up but those kept (sorted). Signal-safe.
+void close_others(const std::vector<int>& keep, int max_fd) {
+  int from = 3;
+  for (const int k : keep) {
+    for (int fd = from; fd < k; ++fd) ::close(fd);
+    from = k + 1 > from ? k + 1 : from;
+  }
+  for (int fd = from; fd < max_fd; ++fd) ::close(fd);
+}
+
+// The decimal digits of v into buf (signal-safe); the length.
+std::size_t put_number(char* buf, long v) {
+  char tmp[24];
+  std::size_t n = 0;
+  const bool neg = v < 0;
+  unsigned long u = neg ? static_cast<unsigned long>(-v) : static_cast<unsigned long>(v);
+  do {
+    tmp[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  std::size_t k = 0;
+  if (neg) buf[k++] = '-';
+  while (n > 0) buf[k++] = tmp[--n];
+  return k;
+}
+
+constexpr int keeper_ignored[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
+
+// A run with a keeper between the caller and the program (see start_options).
+// Everything the two forked processes use is made before the fork: they call
+// only signal-safe functions (the caller may have threads).
+start_result keeper_start(const std::vector<std::string>& argv, const start_options& o, const std::string& prog) {
+  start_result r;
+  std::vector<char*> cargv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  // The environment: this process's, the added names replaced.
+  std::vector<std::string> env_s;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : o.env)
+      if (v.size() > name.size() && v.substr(0, name.size()) == name && v[name.size()] == '=') replaced = true;
+    if (!replaced) env_s.emplace_back(v);
+  }
+  for (const auto& [name, value] : o.env) env_s.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // Where to look for the program: as execvp would.
+  std::vector<std::string> candidates;
+  if (prog.find('/') != std::string::npos) {
+    candidates.push_back(prog);
+  } else {
+    std::string path = env("PATH");
+    if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+    std::size_t p = 0;
+    for (;;) {
+      const std::size_t e = path.find(':', p);
+      std::string d = path.substr(p, e == std::string::npos ? std::string::npos : e - p);
+      candidates.push_back((d.empty() ? std::string(".") : d) + "/" + prog);
+      if (e == std::string::npos) break;
+      p = e + 1;
+    }
+  }
+  const std::string dir = o.dir.empty() ? std::string() : normal_path(o.dir);
+  const std::string output = o.output.empty() ? std::string() : normal_path(o.output);
+  std::vector<std::string> end_lines(2);
+  int tell_fds[2], err_fds[2];
+  if (::pipe2(tell_fds, O_CLOEXEC) != 0) {
+    r.error = std::strerror(errno);
+    return r;
+  }
+  if (::pipe2(err_fds, O_CLOEXEC) != 0) {
+    r.error = std::strerror(errno);
+    ::close(tell_fds[0]);
+    ::close(tell_fds[1]);
+    return r;
+  }
+  std::vector<int> keep = o.inherit_fds;
+  keep.insert(keep.end(), o.holder_fds.begin(), o.holder_fds.end());
+  keep.push_back(tell_fds[1]);
+  keep.push_back(err_fds[0]);
+  keep.push_back(err_fds[1]);
+  std::sort(keep.begin(), keep.end());
+  keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+  long open_max = ::sysconf(_SC_OPEN_MAX);
+  if (open_max <= 0 || open_max > 65536) open_max = 65536;
+  const int max_fd = static_cast<int>(open_max);
+  std::vector<const char*> records;
+  for (const auto& rec : o.end_records) records.push_back(rec.c_str());
+  const std::string holder = "\n" + o.holder_text;
+
+  const pid_t keeper = ::fork();
+  if (keeper < 0) {
+    r.error = std::strerror(errno);
+    for (int fd : {tell_fds[0], tell_fds[1], err_fds[0], err_fds[1]}) ::close(fd);
+    return r;
+  }
+  if (keeper == 0) {
+    // The keeper: it outlives the caller's end to record the program's.
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    for (const int sig : keeper_ignored) ::sigaction(sig, &ign, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    close_others(keep, max_fd);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      sigemptyset(&dfl.sa_mask);
+      for (const int sig : keeper_ignored) ::sigaction(sig, &dfl, nullptr);
+      ::setpgid(0, 0);
+      int e = 0;
+      if (!dir.empty() && ::chdir(dir.c_str()) != 0) e = errno;
+      if (e == 0 && o.empty_input) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || ::dup2(in, 0) < 0) e = errno;
+        if (in > 0) ::close(in);
+      }
+      if (e == 0 && !output.empty()) {
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) e = errno;
+        if (out > 2) ::close(out);
+      }
+      for (const int fd : o.inherit_fds) ::fcntl(fd, F_SETFD, 0);
+      if (e == 0) {
+        e = ENOENT;
+        for (const std::string& c : candidates) {
+          ::execve(c.c_str(), cargv.data(), envp.data());
+          if (errno != ENOENT && errno != ENOTDIR) e = errno;
+        }
+      }
+      while (::write(err_fds[1], &e, sizeof e) < 0 && errno == EINTR) {
+      }
+      ::_exit(127);
+    }
+    ::close(err_fds[1]);
+    if (program < 0) {
+      tell(tell_fds[1], 'E', errno, 0);
+      ::_exit(0);
+    }
+    ::setpgid(program, program);
+    {
+      // Who holds the locks from now on, and which process the records are of.
+      char line[48] = "run ";
+      std::size_t k = 4 + put_number(line + 4, program);
+      line[k++] = '\n';
+      for (const char* rec : records) {
+        const int fd = ::open(rec, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        [[maybe_unused]] const ssize_t w = ::write(fd, line, k);
+        ::close(fd);
+      }
+      for (const int fd : o.holder_fds) {
+        if (::ftruncate(fd, 0) != 0) continue;
+        [[maybe_unused]] ssize_t w = ::pwrite(fd, line + 4, k - 5, 0);
+        w = ::pwrite(fd, holder.data(), holder.size(), static_cast<off_t>(k - 5));
+      }
+    }
+    tell(tell_fds[1], 'P', 0, program);
+    int e = 0;
+    ssize_t n = 0;
+    while ((n = ::read(err_fds[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    int st = 0;
+    if (n == static_cast<ssize_t>(sizeof e)) {
+      while (::waitpid(program, &st, 0) < 0 && errno == EINTR) {
+      }
+      tell(tell_fds[1], 'E', e, program);
+      ::_exit(0);
+    }
+    tell(tell_fds[1], 'S', 0, program);
+    while (::waitpid(program, &st, 0) < 0 && errno == EINTR) {
+    }
+    char line[48];
+    std::size_t k = 0;
+    const char* word = WIFSIGNALED(st) ? "signal " : "ended ";
+    for (const char* c = word; *c != '\0'; ++c) line[k++] = *c;
+    k += put_number(line + k, WIFSIGNALED(st) ? WTERMSIG(st) : WIFEXITED(st) ? WEXITSTATUS(st) : 1);
+    line[k++] = '\n';
+    for (const char* rec : records) {
+      const int fd = ::open(rec, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) continue;
+      [[maybe_unused]] const ssize_t w = ::write(fd, line, k);
+      ::fsync(fd);
+      ::close(fd);
+    }
+    tell(tell_fds[1], 'X', st, program);
+    ::_exit(0);
+  }
+  ::close(tell_fds[1]);
+  ::close(err_fds[0]);
+  ::close(err_fds[1]);
+  ::fcntl(tell_fds[0], F_SETFL, O_NONBLOCK);
+
+  pid_t pid = 0;
+  bool running = false, ended = false, lost = false;
+  int status = 0;
+  // Reads what the keeper has said so far; false once it says no more.
+  auto hear = [&] {
+    if (ended || lost) return false;
+    for (;;) {
+      keeper_message m;
+      const ssize_t n = ::read(tell_fds[0], &m, sizeof m);
+      if (n == static_cast<ssize_t>(sizeof m)) {
+        if (m.tag == 'P' || m.tag == 'S') pid = static_cast<pid_t>(m.pid);
+        if (m.tag == 'S') running = true;
+        if (m.tag == 'E') {
+          r.error = std::strerror(m.value);
+          ended = true;
+          return false;
+        }
+        if (m.tag == 'X') {
+          status = m.value;
+          ended = true;
+          return false;
+        }
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+      lost = !ended;  // the keeper is gone without a word (killed)
+      return false;
+    }
+  };
+  call_wait_hook(wait_phase::begin);
+  while (hear()) {
+    reap_unwaited();
+    call_wait_hook(wait_phase::tick);
+    if (running && o.stop && o.stop()) {
+      // The program may have ended while the stop was asked for (the
+      // question open): then it is a finished run.
+      if (!hear()) break;
+      r.stopped = true;
+      ::kill(-pid, SIGTERM);
+      // Its end, and the end of all it started, before the files are judged.
+      for (int k = 0; k < 30; ++k) {
+        const bool more = hear();
+        if (!more && !group_lives(pid)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (hear() || group_lives(pid)) {
+        ::kill(-pid, SIGKILL);
+        while (hear()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int k = 0; k < 100 && group_lives(pid); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (lost && pid > 0) {
+    // No keeper to tell the end (it was killed): the program is waited for
+    // by its group, and may still be stopped.
+    for (int left = -1; group_lives(pid) && left != 0;) {
+      call_wait_hook(wait_phase::tick);
+      if (left < 0 && running && o.stop && o.stop()) {
+        r.stopped = true;
+        ::kill(-pid, SIGTERM);
+        left = 30;
+      } else if (left > 0 && --left == 0) {
+        ::kill(-pid, SIGKILL);
+        for (int k = 0; k < 100 && group_lives(pid); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ::close(tell_fds[0]);
+  while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  r.started = running;
+  if (running) {
+    // Without its keeper nothing tells the status: the keeper was killed,
+    // counted as a kill of the run (unless it was stopped).
+    r.exit_code = WIFEXITED(status) && !lost ? WEXITSTATUS(status) : -1;
+    r.signal = r.stopped ? 0 : lost ? SIGKILL : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  reap_unwaited();
+  call_wait_hook(wait_phase::end);
+  return r;
+}
+
 start_result real_start(const std::vector<std::string>& argv, const start_options& o) {
   start_result r;
   if (argv.empty() || argv[0].empty()) {
@@ -147,6 +444,10 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
       std::error_code ec;
       if (fs::is_regular_file(beside, ec) && ::access(beside.c_str(), X_OK) == 0) prog = beside;
     }
+  }
+  if (o.wait && (!o.inherit_fds.empty() || !o.env.empty() || !o.end_records.empty() || !o.holder_fds.empty())) {
+    posix_spawn_file_actions_destroy(&fa);
+    return keeper_start(argv, o, prog);
   }
   // A run that may be stopped leads a process group of its own: a stop ends
   // what it started too.
@@ -187,6 +488,7 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
     const pid_t w = waitpid(pid, &st, WNOHANG);
     if (w == pid) {
       r.exit_code = exit_status(st);
+      if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
       break;
     }
     if (w < 0 && errno != EINTR) break;  // lost the child: count it ended

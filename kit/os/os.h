@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kit::os {
@@ -97,7 +98,8 @@ struct start_options {
   bool empty_input = false;  // standard input at its end at once (/dev/null): prompts
                              // and "press Enter" waits of a console program end at once
   // With wait: asked about every 100 ms; true ends the program (asked to end,
-  // then killed when it has not ended within 3 s) and waits for its end; a
+  // then killed when it has not ended within 3 s) and waits for its end and
+  // for the end of every process of its group before it returns; a
   // program that has ended meanwhile (while a question was asked) is a
   // finished run, not stopped. Such
   // a program leads a process group of its own, and the stop ends every
@@ -113,6 +115,24 @@ struct start_options {
   // signal) of a program that ends after the call has returned (one that
   // fails after the watch).
   std::function<void(int exit_code)> on_end;
+  // With wait, for a run that must outlive its caller's death:
+  // descriptors the program inherits (held open for as long as it lives:
+  // its locks), variables added to its environment ("NAME", "value"), and
+  // files where its end is recorded. With any of these, a small keeper
+  // process stands between the caller and the program: it waits for the
+  // program's end and appends to each record the line "ended <status>" or
+  // "signal <number>", whether or not the caller still lives. The keeper
+  // holds the descriptors too, ignores the ending signals (SIGTERM, SIGINT,
+  // SIGHUP, SIGQUIT, SIGPIPE; the program gets them as usual) and leaves the
+  // caller's other descriptors behind.
+  std::vector<int> inherit_fds;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> end_records;
+  // Descriptors of files the keeper rewrites, once the program runs, to its
+  // process number followed by holder_text (who holds a lock: the run, not
+  // the caller). The records get the line "run <number>" then too.
+  std::vector<int> holder_fds;
+  std::string holder_text;
 };
 // How long after its start a program that ends with a status other than 0
 // failed to start (a desktop opener that finds no viewer takes seconds);
@@ -125,6 +145,7 @@ struct start_result {
   std::string error;
   bool stopped = false;  // ended by options.stop
   bool ended = false;    // without wait: it ended within watch_ms, with exit_code
+  int signal = 0;        // with wait: the signal that ended the program (0 when it exited)
 };
 // Starts argv[0] with the arguments argv[1..]. Never through a shell. A bare
 // name (no separator) is looked for beside the running executable first, so the
