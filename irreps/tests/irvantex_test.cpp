@@ -24,6 +24,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "kit/os/os.h"
+#include "kit/tests/other_run.h"
 #include "kit/tests/temp_folder.h"
 
 namespace ip = irvanta_procedures;
@@ -737,7 +738,7 @@ TEST_F(irvantex, a_stop_keeps_a_linked_listing_a_link) {
 // the stub with its group): the next start names the listing and block and
 // their copies before anything is shown, and Yes puts them back, so View
 // results shows the earlier listing; a next run after No keeps the killed
-// run's files until it writes its own, and leaves no copy.
+// run's files until it writes its own, and the copies where the box named them.
 TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_the_next_run) {
   for (const int answer : {1, 2}) {
     SCOPED_TRACE(answer == 1 ? "Yes at the start" : "No at the start, then a run");
@@ -760,14 +761,16 @@ TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_t
     long stub = 0;
     std::ifstream(dir / "pid") >> stub;
     ASSERT_GT(stub, 0);
+    // The window, the keeper between it and its run, and the run: all killed.
+    const long keeper = kit_test::parent_of(stub);
     ::kill(window, SIGKILL);
     ::waitpid(window, nullptr, 0);
+    ::kill(static_cast<pid_t>(keeper), SIGKILL);
     ::kill(static_cast<pid_t>(-stub), SIGKILL);
-    for (int k = 0; k < 500 && kit_test::process_lives(stub); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (kit_test::lives(stub) || kit_test::lives(keeper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(slurp(dir / "mnp.ivrs"), "killed listing\n");
 
-    const std::string named = "mnp.ivrs: " + (dir / "mnp.ivrs.kept").string() + "\nmnp.zqp: " +
-                              (dir / "mnp.zqp.kept").string();
+    const std::string named = "mnp.ivrs (";
     std::string shown;
     if (answer == 1) {
       s.answer(1, named).command(ip::cmd_view_results).then([&] {
@@ -782,8 +785,15 @@ TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_t
     EXPECT_TRUE(s.done()) << s.steps_left();
     EXPECT_EQ(shown, answer == 1 ? "earlier listing\n" : "new listing\n");
     EXPECT_EQ(slurp(dir / "mnp.zqp"), answer == 1 ? "earlier block\n" : "killed block\n");
-    EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));
-    EXPECT_FALSE(fs::exists(dir / "mnp.zqp.kept"));
+    const std::string& offer = s.boxes().front().request.text;
+    for (const char* copy : {"mnp.ivrs.kept", "mnp.zqp.kept"})
+      EXPECT_NE(offer.find(": " + (dir / copy).string() + " ("), std::string::npos) << offer;
+    // No: the earlier files stay in the copies the box named, the person's now.
+    EXPECT_EQ(fs::exists(dir / "mnp.ivrs.kept"), answer == 2);
+    EXPECT_EQ(fs::exists(dir / "mnp.zqp.kept"), answer == 2);
+    if (answer == 2) EXPECT_EQ(slurp(dir / "mnp.ivrs.kept"), "earlier listing\n");
+    fs::remove(dir / "mnp.ivrs.kept");
+    fs::remove(dir / "mnp.zqp.kept");
   }
 }
 

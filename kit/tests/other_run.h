@@ -130,6 +130,7 @@ struct window_run {
                                ("window_run_" + std::to_string(::getpid()) + "_" + std::to_string(++count())))
                                   .string();
     request.argv = stand_in(written, ready, end_status);
+    request.box = 32701;  // no box of the kit's: the test's program may have no windows
     const pid_t w = ::fork();
     if (w == 0) {
       kit::os::set_process_runner({});  // the real program, in a window program of its own

@@ -2,6 +2,7 @@
 #include "base/long_lines.h"
 
 #include "base/run_files.h"
+#include "base/run_locks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -93,7 +94,10 @@ void say_line(int fd, const char* text, std::size_t n) {
 }
 
 // Removes every temporary and work file of the run (signal-safe).
+void remove_result_locks();
+
 void remove_own_files() {
+  remove_result_locks();
   for (auto& k : kept)
     if (k.state.load() == 2) {
       ::unlink(k.tmp);
@@ -580,6 +584,78 @@ bool unit_input_file(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// RESULT LOCKS
+// A console run takes the lock of each result name before it writes it
+// (base/run_locks.h), and holds it to its end: a second run that would
+// write one of its names is refused at once, naming this one. A run started
+// by a window program holds the window's locks already (inherited) and
+// takes no second one. The lock files are removed as the run ends, however
+// it ends but by a kill (a later run takes the file over).
+constexpr int lock_slots = 64;
+struct lock_slot {
+  std::atomic<int> state{0};  // 0 free, 2 held
+  char file[4096] = {};
+};
+lock_slot result_locks[lock_slots];
+std::mutex result_locks_guard;
+std::set<std::string>& locked_names() {
+  static std::set<std::string> names;
+  return names;
+}
+
+// Removes the lock files this run holds (signal-safe; the descriptors go
+// with the process).
+void remove_result_locks() {
+  for (auto& l : result_locks)
+    if (l.state.load() == 2) {
+      ::unlink(l.file);
+      l.state.store(0);
+    }
+}
+
+void take_result_lock_of(const std::string& key) {
+  if (locked_names().count(key) != 0) return;
+  const std::size_t dot = key.find_last_of('.');
+  const std::size_t slash = key.find_last_of('/');
+  const std::string job = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? key.substr(0, dot) : key;
+  run_name_lock lock = run_name_lock::take(key, program_invocation_short_name, job);
+  if (!lock.held() && !lock.unguarded()) {
+    const run_lock_holder holder = lock.holder();
+    unit_end_run(run_busy_text(holder));
+  }
+  locked_names().insert(key);
+  if (!lock.held() || lock.inherited()) return;
+  const std::string file = run_lock_file(key);
+  for (auto& l : result_locks) {
+    int free_slot = 0;
+    if (file.size() >= sizeof l.file || !l.state.compare_exchange_strong(free_slot, 1)) continue;
+    std::memcpy(l.file, file.c_str(), file.size() + 1);
+    l.state.store(2);
+    break;
+  }
+  lock.detach();  // held to the end of the process
+}
+
+void remove_result_locks_at_exit() { remove_result_locks(); }
+
+// Before a console run writes the result at path: its lock (and its
+// target's, for a link). Ends the run with status 1 when another run holds one.
+void take_result_lock(const std::string& path) {
+  if (console_run.load() == 0) return;
+  std::lock_guard<std::mutex> g(result_locks_guard);
+  static const bool registered = std::atexit(remove_result_locks_at_exit) == 0;
+  (void)registered;
+  take_result_lock_of(run_lock_key(path));
+  char* real = ::realpath(path.c_str(), nullptr);
+  struct stat st {};
+  if (real != nullptr && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) take_result_lock_of(run_lock_key(real));
+  std::free(real);
+}
+
+}  // namespace
+
 bool unit_open(int unit, const std::string& path, unit_mode mode) {
   if (unit < 1 || unit > unit_max || console_unit(unit)) return false;
   unit_close(unit);
@@ -594,6 +670,7 @@ bool unit_open(int unit, const std::string& path, unit_mode mode) {
     if (mode == unit_mode::read) run_note_input(path);
     else run_note_result(path, false);
   }
+  if (mode != unit_mode::read) take_result_lock(path);
   const char* m = mode == unit_mode::read ? "rb" : mode == unit_mode::write ? "wb" : "ab";
   errno = 0;
   std::FILE* f = std::fopen(real.c_str(), m);
@@ -626,6 +703,7 @@ bool unit_open_file(int unit, const std::string& path, unit_status status, unit_
     if (rd) run_note_input(path);
     else run_note_result(path, false);
   }
+  if (wr) take_result_lock(path);
   struct stat probe {};
   const bool exists = ::stat(real.c_str(), &probe) == 0;
   if (status == unit_status::old_file && !exists) {
@@ -664,6 +742,7 @@ bool unit_open_staged(int unit, const std::string& path) {
   last_fault() = {};
   // A result kept by unit_keep_earlier goes into the run's temporary of it;
   // any other into the file its name stands for (a link's target).
+  take_result_lock(path);
   const kept_slot* k = kept_of(path);
   const std::string dest = k != nullptr ? std::string(k->tmp) : resolve_link(path);
   // A folder where the result goes is refused before anything is written.
@@ -991,6 +1070,7 @@ void unit_keep_on_interrupt(const std::string& path) { forget(path); }
 bool unit_keep_earlier(const std::string& path) {
   last_fault() = {};
   if (kept_of(path) != nullptr) return true;
+  take_result_lock(path);
   run_note_result(path);
   const std::string target = resolve_link(path);
   const std::string key = key_of(path);

@@ -635,9 +635,11 @@ TEST_F(sorvanex, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_list
 // once that run has finished, a stop here gives back its results.
 TEST_F(sorvanex, a_killed_session_is_told_at_the_start_and_a_run_going_elsewhere_is_never_undone) {
   copy_example(dir);
-  write("p21n.out", "the killed run's listing\n");
-  write("p21n.out.kept", "earlier listing\n");
-  s.answer(1, "p21n.out: " + (dir / "p21n.out.kept").string()).close(0);
+  write("p21n.out", "earlier listing\n");
+  kit_test::killed_run({{"sorvane", "p21n"}, dir.string(), 0, "", {"p21n.out", "p21n.int", "p21n.rej"}},
+                       {{"p21n.out", "the killed run's listing\n"}});
+  ASSERT_EQ(kit_test::read_file((dir / "p21n.out").string()), "the killed run's listing\n");
+  s.answer(1, ": " + (dir / "p21n.out.kept").string()).close(0);
   EXPECT_EQ(run({"p21n.red"}), 0);
   EXPECT_TRUE(s.done()) << s.steps_left();
   EXPECT_EQ(kit_test::read_file((dir / "p21n.out").string()), "earlier listing\n");
