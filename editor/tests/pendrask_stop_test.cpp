@@ -237,6 +237,40 @@ TEST_F(stop, an_edit_of_the_job_during_the_run_is_kept_unless_the_question_puts_
   }
 }
 
+// The refinement killed from outside while its window lives (kill -9, the
+// out-of-memory killer): a box names the signal, then the earlier files are
+// offered back as a stopped run's. Yes puts them back (the listing is said
+// not to be this run's, and no re-load is asked); No keeps the files the
+// killed run left and its copies beside them.
+TEST_F(stop, a_refinement_killed_from_outside_is_named_with_its_signal_and_its_copies_are_offered) {
+  for (const int answer : {1, 2}) {
+    SCOPED_TRACE(answer == 1 ? "Yes" : "No");
+    for (const auto& n : job_names(dir)) fs::remove(dir + "/" + n);
+    fs::remove(ready);
+    rutile_job();
+    stand_in(
+        "echo \"the killed run's listing\" > \"$1.out\"\n"
+        "echo $$ > \"$READY.tmp\"; mv \"$READY.tmp\" \"$READY\"\n"
+        "while :; do sleep 1; done\n");
+    kit::model::script s;
+    kit::os::set_process_runner({});
+    s.command(40013);
+    until(s, ready);
+    s.then([&] { ::kill(static_cast<pid_t>(std::atol(file_text(ready).c_str())), SIGKILL); })
+        .in_work()
+        .answer(1, "quorvex was ended by signal 9")
+        .answer(answer, "rutile.out");
+    if (answer == 1) s.answer(1, "The file rutile.out was not written by this run");
+    s.command(40005);
+    EXPECT_EQ(run(s, {"rutile.pcr"}), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    EXPECT_EQ(s.boxes().size(), answer == 1 ? 3u : 2u);
+    EXPECT_NE(s.boxes()[1].request.text.find(dir + "/rutile.out.kept"), std::string::npos) << s.boxes()[1].request.text;
+    EXPECT_EQ(file_text(dir + "/rutile.out"), answer == 1 ? "earlier listing\n" : "the killed run's listing\n");
+    EXPECT_EQ(fs::exists(dir + "/rutile.out.kept"), answer == 2);
+  }
+}
+
 // Another program's run in the folder that writes none of the job's files
 // (Irvanta on mnp.smb, writing mnp.ivrs and mnp.zqp) does not hold up the
 // refinement of mnp.pcr: both run, and each keeps its results.
