@@ -167,6 +167,11 @@ TEST_F(stop, a_stop_of_a_two_pattern_job_puts_back_every_file_the_refinement_wri
       {"rutile1_1.hkl", "earlier reflections of the phase, X-ray\n"},
       {"rutile1_2.sub", nullptr},
       {"rutile_11.prf", "earlier profile of the phase, X-ray\n"},
+      {"rutile1_1.mic", nullptr},
+      {"rutile1_2.int", "earlier intensities of the phase, neutrons\n"},
+      {"rutile1_cltr.int", nullptr},
+      {"rutile1_2_cltr.int", "earlier cluster intensities, neutrons\n"},
+      {"rutile1.sch", nullptr},
       {"rutile1.atm", "earlier atoms\n"},
       {"rutile1.zvt", "earlier scene\n"},
   };
