@@ -797,6 +797,151 @@ TEST_F(irvantex_process, a_killed_session_is_told_at_the_next_start_and_before_t
   }
 }
 
+// A stub that appends a line to its listing when it gets SIGTERM, as a
+// program with a signal handler or buffered output does: after Stop the
+// earlier listing and block are back byte for byte, no copy left.
+TEST_F(irvantex_process, a_stopped_run_that_writes_as_it_ends_leaves_the_earlier_files_byte_for_byte) {
+  write("mnp.smb", example_smb());
+  const std::string listing = "earlier listing of 30 bytes..\n", block = "earlier blk\n";
+  write("mnp.ivrs", listing);
+  write("mnp.zqp", block);
+  const std::string ready = kit_test::ready_name();
+  write("bin/irvanta", "#!/bin/sh\nprintf 'the stopped run listing, 40 bytes long..\\n' > mnp.ivrs\nprintf x > mnp.zqp\n"
+                       "trap 'printf \"a line written at the signal\\n\" >> mnp.ivrs; exit 143' TERM\n"
+                       "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\nsleep 600 & wait\n");
+  fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  s.command(ip::cmd_run)
+      .then([&] { EXPECT_GT(kit_test::wait_ready(ready), 0); })
+      .in_work()
+      .button(kit::front_end::running_box, 2)
+      .in_work()
+      .answer(1, "The file mnp.ivrs was not written by this run (irvanta was stopped)")
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_TRUE(slurp(dir / "mnp.ivrs") == listing) << slurp(dir / "mnp.ivrs");
+  EXPECT_TRUE(slurp(dir / "mnp.zqp") == block) << slurp(dir / "mnp.zqp");
+  EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));
+  EXPECT_FALSE(fs::exists(dir / "mnp.zqp.kept"));
+}
+
+// The real irvanta started in a terminal while the window's run of the job
+// goes: refused at its start with status 1 and its one line (after its
+// heading) naming the window's run; nothing written.
+TEST_F(irvantex_process, a_console_run_of_the_job_while_the_windows_run_goes_is_refused_at_its_start) {
+  write("mnp.smb", example_smb());
+  write("mnp.ivrs", "earlier listing\n");
+  kit_test::window_run window({{"irvanta", "mnp.smb"}, dir.string(), 0, "", {"mnp.ivrs", "mnp.zqp"}},
+                              {{"mnp.ivrs", "the window's run listing\n"}});
+  ASSERT_GT(window.run, 0);
+  const fs::path said = dir.parent_path() / (dir.filename().string() + ".console");
+  kit::os::start_options o;
+  o.wait = true;
+  o.empty_input = true;
+  o.dir = dir.string();
+  o.output = said.string();
+  const kit::os::start_result r = kit::os::start({std::string(IRVANTA_BIN_DIR) + "/irvanta", "mnp.smb"}, o);
+  const std::string text = slurp(said);
+  fs::remove(said);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(text.find("A run of sh on mnp is going in this folder (process " + std::to_string(window.run) +
+                      "): this run is not started"),
+            std::string::npos)
+      << text;
+  // Its one line after the program's heading.
+  std::size_t lines = 0;
+  for (std::size_t p = text.find(" => "); p != std::string::npos; p = text.find(" => ", p + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << text;
+  EXPECT_EQ(slurp(dir / "mnp.ivrs"), "the window's run listing\n");
+  EXPECT_FALSE(fs::exists(dir / "mnp.zqp"));
+}
+
+// Irvantex killed while its run goes on (a person's own mnp.ivrs.kept
+// beside the files): a second Irvantex offers nothing and its Run is
+// refused naming the run; once the run has ended normally, a start says the
+// finished run's copies are removed, offers nothing, and the finished
+// results stay. The person's mnp.ivrs.kept is never touched.
+TEST_F(irvantex_process, a_run_that_outlives_its_window_is_refused_to_a_second_window_and_its_end_is_kept) {
+  write("mnp.smb", example_smb());
+  write("mnp.ivrs", "earlier listing\n");
+  write("mnp.zqp", "earlier block\n");
+  const std::string note = "a listing I copied by hand, with a note\n";
+  write("mnp.ivrs.kept", note);
+  const std::string ready = kit_test::ready_name();
+  write("bin/irvanta", "#!/bin/sh\nprintf 'finished listing\\n' > mnp.ivrs\nprintf 'finished block\\n' > mnp.zqp\n"
+                       "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\n"
+                       "while [ ! -e " + ready + ".go ]; do sleep 0.05; done\nrm -f " + ready + ".go\n"
+                       "echo ' => Normal End' >> mnp.ivrs\n");
+  fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  const pid_t window = ::fork();
+  if (window == 0) {
+    s.command(ip::cmd_run);
+    run({"mnp.smb"});
+    ::_exit(0);
+  }
+  const long stub = kit_test::wait_ready(ready, window);
+  ASSERT_GT(stub, 0);
+  const long keeper = kit_test::parent_of(stub);
+  ::kill(window, SIGKILL);
+  ::waitpid(window, nullptr, 0);
+  ASSERT_TRUE(kit_test::lives(stub));
+
+  s.command(ip::cmd_run)
+      .answer(1, "is going in this folder (process " + std::to_string(stub) + ")")
+      .then([&] {
+        std::ofstream(ready + ".go") << "go\n";
+        while (kit_test::lives(stub) || kit_test::lives(keeper)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      })
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(slurp(dir / "mnp.ivrs.kept2"), "earlier listing\n");  // the run's own copy, still there
+
+  s.answer(1, "ended while its window was gone").close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::ok);
+  EXPECT_EQ(slurp(dir / "mnp.ivrs"), "finished listing\n => Normal End\n");
+  EXPECT_EQ(slurp(dir / "mnp.zqp"), "finished block\n");
+  EXPECT_EQ(slurp(dir / "mnp.ivrs.kept"), note);
+  EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept2"));
+  EXPECT_FALSE(fs::exists(dir / "mnp.zqp.kept"));
+}
+
+// A run killed from outside while Irvantex lives (kill -9 of the run): a box
+// names the signal, the copies are offered, and Yes puts the earlier
+// listing and block back; the killed run's listing is not shown.
+TEST_F(irvantex_process, a_run_killed_from_outside_is_said_and_its_copies_offered) {
+  write("mnp.smb", example_smb());
+  write("mnp.ivrs", "earlier listing\n");
+  write("mnp.zqp", "earlier block\n");
+  const std::string ready = kit_test::ready_name();
+  write("bin/irvanta", "#!/bin/sh\nprintf 'killed listi' > mnp.ivrs\nprintf 'killed' > mnp.zqp\n"
+                       "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\nexec sleep 600\n");
+  fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  s.command(ip::cmd_run)
+      .then([&] {
+        const long stub = kit_test::wait_ready(ready);
+        ASSERT_GT(stub, 0);
+        ::kill(static_cast<pid_t>(-stub), SIGKILL);
+      })
+      .in_work()
+      .answer(1, "irvanta was ended by signal 9 (Killed), not by its window")
+      .answer(1, (dir / "mnp.ivrs.kept").string())
+      .close(0);
+  EXPECT_EQ(run({"mnp.smb"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(gui::windows().size(), 0u);
+  EXPECT_EQ(slurp(dir / "mnp.ivrs"), "earlier listing\n");
+  EXPECT_EQ(slurp(dir / "mnp.zqp"), "earlier block\n");
+  EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));
+}
+
 TEST_F(irvantex_process, the_real_irvanta_analyses_the_example) {
   kit::os::set_env("PATH", std::string(IRVANTA_BIN_DIR) + ":" + old_path);
   write("mnp.smb", example_smb());

@@ -791,10 +791,9 @@ run_result run_console_program(const run_request& request) {
     o.env.emplace_back(run_locks_variable, fds);
   }
   o.end_records = records;
-  o.on_started = [&](long pid) {
-    lock.tell_holder(pid);
-    for (const std::string& rec : records) append_line(rec, "run " + std::to_string(pid));
-  };
+  // The keeper names the program as the holder of the locks, and in the records.
+  o.holder_fds = lock.descriptors();
+  o.holder_text = base_name(request.argv[0]) + "\n" + job + "\n";
   const int box_before = gui::stop_box();
   gui::clear_stop();
   if (request.box != 0) gui::set_stop_box(request.box);
@@ -821,7 +820,9 @@ run_result run_console_program(const run_request& request) {
   gui::clear_stop();
   if (has_window && gui::window_exists(request.window)) gui::set_cursor(request.window, before);
   r.started = s.started;
-  r.exit_code = s.exit_code;
+  // A stopped program's own status (one that ends itself on SIGTERM) is
+  // none of the run's: it was stopped.
+  r.exit_code = s.stopped ? -1 : s.exit_code;
   r.error = s.error;
   // A signal the window did not send (kill -9 of the run, the out-of-memory
   // killer): said, and the copies offered as a stopped run's.
@@ -915,6 +916,7 @@ std::string not_written_text(const std::string& file, const std::string& program
 bool written_by_run(const file_mark& before, const run_result& result, const std::string& program,
                     const std::string& box_title) {
   if (!result.started) return false;  // its box is shown already
+  if (result.signal != 0) return false;  // killed from outside: said in its box, the files cut short
   if (result.stopped)
     for (const unrestored_file& f : result.not_put_back)
       if (f.file == before.path) return false;  // named in the stop's box

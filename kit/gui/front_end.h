@@ -248,6 +248,8 @@ bool rewritten(const file_mark& before);
 // was not written by this run (<program> ended with exit status <n>)" (or "was
 // stopped" for a program killed by a signal) and false. A stopped run wrote
 // no result: false, and no second box for a file its stop could not put back.
+// A run killed from outside (result.signal) wrote none either: false, without
+// a box beyond the one that named the signal.
 bool written_by_run(const file_mark& before, const run_result& result, const std::string& program,
                     const std::string& box_title);
 std::string not_written_text(const std::string& file, const std::string& program, int exit_code);

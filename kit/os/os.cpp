@@ -222,6 +222,7 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
   const int max_fd = static_cast<int>(open_max);
   std::vector<const char*> records;
   for (const auto& rec : o.end_records) records.push_back(rec.c_str());
+  const std::string holder = "\n" + o.holder_text;
 
   const pid_t keeper = ::fork();
   if (keeper < 0) {
@@ -276,6 +277,23 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
       ::_exit(0);
     }
     ::setpgid(program, program);
+    {
+      // Who holds the locks from now on, and which process the records are of.
+      char line[48] = "run ";
+      std::size_t k = 4 + put_number(line + 4, program);
+      line[k++] = '\n';
+      for (const char* rec : records) {
+        const int fd = ::open(rec, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        [[maybe_unused]] const ssize_t w = ::write(fd, line, k);
+        ::close(fd);
+      }
+      for (const int fd : o.holder_fds) {
+        if (::ftruncate(fd, 0) != 0) continue;
+        [[maybe_unused]] ssize_t w = ::pwrite(fd, line + 4, k - 5, 0);
+        w = ::pwrite(fd, holder.data(), holder.size(), static_cast<off_t>(k - 5));
+      }
+    }
     tell(tell_fds[1], 'P', 0, program);
     int e = 0;
     ssize_t n = 0;
@@ -342,12 +360,7 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
     }
   };
   call_wait_hook(wait_phase::begin);
-  bool told = false;
   while (hear()) {
-    if (running && !told) {
-      told = true;
-      if (o.on_started) o.on_started(pid);
-    }
     reap_unwaited();
     call_wait_hook(wait_phase::tick);
     if (running && o.stop && o.stop()) {
@@ -371,7 +384,6 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  if (running && !told && o.on_started) o.on_started(pid);
   if (lost && pid > 0) {
     // No keeper to tell the end: the program is waited for by its group.
     while (group_lives(pid)) {
@@ -422,7 +434,7 @@ start_result real_start(const std::vector<std::string>& argv, const start_option
       if (fs::is_regular_file(beside, ec) && ::access(beside.c_str(), X_OK) == 0) prog = beside;
     }
   }
-  if (o.wait && (!o.inherit_fds.empty() || !o.env.empty() || !o.end_records.empty())) {
+  if (o.wait && (!o.inherit_fds.empty() || !o.env.empty() || !o.end_records.empty() || !o.holder_fds.empty())) {
     posix_spawn_file_actions_destroy(&fa);
     return keeper_start(argv, o, prog);
   }

@@ -128,8 +128,11 @@ struct start_options {
   std::vector<int> inherit_fds;
   std::vector<std::pair<std::string, std::string>> env;
   std::vector<std::string> end_records;
-  // With wait: called once the program has started, with its process number.
-  std::function<void(long pid)> on_started;
+  // Descriptors of files the keeper rewrites, once the program runs, to its
+  // process number followed by holder_text (who holds a lock: the run, not
+  // the caller). The records get the line "run <number>" then too.
+  std::vector<int> holder_fds;
+  std::string holder_text;
 };
 // How long after its start a program that ends with a status other than 0
 // failed to start (a desktop opener that finds no viewer takes seconds);

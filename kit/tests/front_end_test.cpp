@@ -742,4 +742,374 @@ TEST_F(front_end, copies_left_by_a_killed_run_are_named_and_offered_back_at_the_
   }
 }
 
+
+// REAL RUNS: a stand-in shell for the program, the keeper between the
+// window and it, the locks of its result names and the records of its copies.
+
+std::string text_of(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// A stopped program that writes as it ends (a line on SIGTERM), and a
+// process it started that writes after it has ended: the files are judged
+// once all of them have ended, and the earlier ones come back byte for byte
+// with their times; no copy, record or box is left.
+TEST_F(front_end, a_stop_judges_the_files_once_the_stopped_program_and_all_it_started_have_ended) {
+  gui::open_root({});
+  kit::os::set_process_runner({});
+  const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp";
+  const std::string listing = "earlier listing of 30 bytes..\n", block = "earlier block\n";
+  write(out, listing);
+  write(blk, block);
+  const auto t = fs::last_write_time(out) - std::chrono::hours(1);
+  fs::last_write_time(out, t);
+  fs::last_write_time(blk, t);
+  const std::string ready = kit_test::ready_name();
+  kit_test::stand_in_options o;
+  o.on_term = {"mnp.ivrs", "a last line written at the signal\n"};
+  o.late = {"mnp.zqp", "a line written after the program ended\n"};
+  const fe::run_request req{kit_test::stand_in({{"mnp.ivrs", "the stopped run's listing\n"}}, ready, o), dir.string(),
+                            0, "Box", {out.string(), blk.string()}};
+  s.then([&] { EXPECT_GT(kit_test::wait_ready(ready), 0); }).in_work().button(fe::running_box, 2).in_work();
+  const fe::run_result r = fe::run_console_program(req);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_TRUE(r.not_put_back.empty());
+  EXPECT_TRUE(text_of(out) == listing) << text_of(out);
+  EXPECT_TRUE(text_of(blk) == block) << text_of(blk);
+  EXPECT_EQ(fs::last_write_time(out), t);
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.zqp"}));
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_TRUE(fe::left_copies(req.results).empty());
+}
+
+// A run killed from outside while its window lives (kill -9, the
+// out-of-memory killer): a box names the signal, then the copies are
+// offered as a stopped run's. Yes puts the earlier files back; No keeps the
+// killed run's files and leaves the copies where the box named them, the
+// person's from then on (never offered again). Its listing is no result.
+TEST_F(front_end, a_run_killed_from_outside_is_said_with_its_signal_and_its_copies_offered) {
+  gui::open_root({});
+  for (const int answer : {1, 2}) {
+    SCOPED_TRACE(answer == 1 ? "Yes" : "No");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    kit::os::set_process_runner({});
+    const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp";
+    write(out, "earlier listing\n");
+    const std::string ready = kit_test::ready_name();
+    const fe::run_request req{
+        kit_test::stand_in({{"mnp.ivrs", "killed listi"}, {"mnp.zqp", "killed"}}, ready), dir.string(), 0, "Box",
+        {out.string(), blk.string()}};
+    s.then([&] {
+       const long pid = kit_test::wait_ready(ready);
+       ASSERT_GT(pid, 0);
+       ::kill(static_cast<pid_t>(-pid), SIGKILL);
+     }).in_work();
+    s.answer(1, "was ended by signal 9").answer(answer, "Put the earlier files back?");
+    fe::run_request named = req;
+    const fe::file_mark before = fe::mark_file(out.string());
+    const fe::run_result r = fe::run_console_program(req);
+    EXPECT_TRUE(s.done());
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(r.exit_code, -1);
+    EXPECT_EQ(r.put_back, answer == 1);
+    const auto& boxes = s.boxes();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_NE(boxes[boxes.size() - 2].request.text.find("was ended by signal 9 (Killed), not by its window"),
+              std::string::npos)
+        << boxes[boxes.size() - 2].request.text;
+    EXPECT_NE(boxes.back().request.text.find(": " + (dir / "mnp.ivrs.kept").string() + " ("), std::string::npos)
+        << boxes.back().request.text;
+    EXPECT_FALSE(fe::written_by_run(before, r, "irvanta", "Box"));
+    EXPECT_EQ(s.boxes().size(), boxes.size());
+    using names = std::vector<std::string>;
+    if (answer == 1) {
+      EXPECT_EQ(text_of(out), "earlier listing\n");
+      EXPECT_EQ(names_in(dir), (names{"mnp.ivrs"}));
+    } else {
+      EXPECT_EQ(text_of(out), "killed listi");
+      EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "earlier listing\n");
+      EXPECT_EQ(names_in(dir), (names{"mnp.ivrs", "mnp.ivrs.kept", "mnp.zqp"}));
+    }
+    const std::size_t shown = s.boxes().size();
+    EXPECT_FALSE(fe::offer_left_copies(req));
+    EXPECT_EQ(s.boxes().size(), shown);
+  }
+}
+
+// The window program killed while its run goes on: the run holds its locks
+// (inherited), so a next start offers nothing and leaves the run's copies,
+// and a next Run, even in a window started with another temporary folder,
+// is refused naming the run's process. Once the run has ended normally (its
+// keeper records it), a start removes the finished run's copies with a
+// line, offers nothing, and the finished results stay.
+TEST_F(front_end, a_run_outlives_its_window_holding_its_locks_and_its_normal_end_is_recorded) {
+  gui::open_root({});
+  const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp";
+  write(out, "earlier listing\n");
+  write(blk, "earlier block\n");
+  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string(), blk.string()}};
+  kit_test::stand_in_options o;
+  o.end_status = 0;
+  kit_test::window_run w(req, {{"mnp.ivrs", "finished listing\n"}, {"mnp.zqp", "finished block\n"}}, o);
+  ASSERT_GT(w.run, 0);
+  w.kill_window();
+  ASSERT_TRUE(kit_test::lives(w.run));
+
+  EXPECT_FALSE(fe::offer_left_copies(req));
+  EXPECT_TRUE(fe::left_copies(req.results).empty());
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "earlier listing\n");
+
+  // A window started with another temporary folder.
+  struct tmpdir_back {
+    std::string was = kit::os::env("TMPDIR");
+    ~tmpdir_back() { kit::os::set_env("TMPDIR", was); }
+  } tmpdir;
+  fs::create_directories(dir / "elsewhere");
+  kit::os::set_env("TMPDIR", (dir / "elsewhere").string());
+  int started = 0;
+  s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
+    ++started;
+    return 0;
+  });
+  s.answer(1, "A run of sh on mnp is going in this folder (process " + std::to_string(w.run) + ")");
+  const fe::run_result refused = fe::run_console_program(req);
+  kit::os::set_env("TMPDIR", tmpdir.was);
+  EXPECT_TRUE(refused.busy);
+  EXPECT_FALSE(refused.started);
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "earlier listing\n");
+
+  w.finish();
+  s.answer(1, "ended while its window was gone");
+  EXPECT_FALSE(fe::offer_left_copies(req));
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::ok);
+  EXPECT_NE(s.boxes().back().request.text.find((dir / "mnp.ivrs.kept").string()), std::string::npos);
+  EXPECT_EQ(text_of(out), "finished listing\n");
+  EXPECT_EQ(text_of(blk), "finished block\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"elsewhere", "mnp.ivrs", "mnp.zqp"}));
+  const std::size_t shown = s.boxes().size();
+  EXPECT_FALSE(fe::offer_left_copies(req));
+  EXPECT_EQ(s.boxes().size(), shown);
+}
+
+// One lock per result name in its folder: runs that share no result go
+// side by side (Irvantex on mnp.smb, Pendrask's run on mnp.pcr), two that
+// share one exclude each other (two Kelvarox jobs and their shared
+// restraints), and a start beside the live run leaves that run's copy of
+// the shared file alone.
+TEST_F(front_end, runs_exclude_each_other_on_the_result_names_they_share_and_only_on_those) {
+  gui::open_root({});
+  struct way {
+    const char* name;
+    std::vector<std::string> first, second;  // the results of the running job and of the next
+    bool refused;
+  };
+  const std::vector<way> ways = {
+      {"Irvantex on mnp.smb, Pendrask on mnp.pcr", {"mnp.ivrs", "mnp.zqp"}, {"mnp.pcr", "mnp.out", "mnp.prf"}, false},
+      {"two Kelvarox jobs", {"ab12.bvs", "Talv_Restraints.tpcr"}, {"cd34.bvs", "Talv_Restraints.tpcr"}, true},
+      {"one job, one result named through a link", {"mnp.ivrs"}, {"link.ivrs"}, true},
+  };
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> first, second;
+    for (const auto& n : w.first) write(dir / n, "earlier " + n + "\n");
+    for (const auto& n : w.second) {
+      if (n == "link.ivrs") fs::create_symlink("mnp.ivrs", dir / n);
+      else if (!fs::exists(dir / n)) write(dir / n, "earlier " + n + "\n");
+    }
+    for (const auto& n : w.first) first.push_back((dir / n).string());
+    for (const auto& n : w.second) second.push_back((dir / n).string());
+    kit_test::other_run::files written;
+    for (const auto& n : w.first) written.emplace_back(n, "running " + n + "\n");
+    kit_test::window_run running({{"x", "first"}, dir.string(), 0, "Box", first}, written);
+    ASSERT_GT(running.run, 0);
+    const fe::run_request next{{"next", "second"}, dir.string(), 0, "Box", second};
+    // The start beside it: the running job's copies are its own.
+    EXPECT_FALSE(fe::offer_left_copies(next));
+    for (const auto& n : w.first) EXPECT_EQ(text_of(dir / (n + ".kept")), "earlier " + n + "\n") << n;
+    int ran = 0;
+    s.program("next", [&](const std::vector<std::string>&, const std::string&) {
+      ++ran;
+      return 0;
+    });
+    if (w.refused) s.answer(1, "(process " + std::to_string(running.run) + "): this run is not started");
+    const fe::run_result r = fe::run_console_program(next);
+    EXPECT_EQ(r.busy, w.refused);
+    EXPECT_EQ(ran, w.refused ? 0 : 1);
+    EXPECT_TRUE(s.done());
+    for (const auto& n : w.first) EXPECT_EQ(text_of(dir / (n + ".kept")), "earlier " + n + "\n") << n;
+  }
+}
+
+// A file of a copy's name that no record claims is the person's: no start
+// offers it, no run moves or removes it; the kit's own copy takes the next
+// free name, and that one is offered after a kill.
+TEST_F(front_end, a_hand_made_copy_is_never_offered_moved_or_removed) {
+  gui::open_root({});
+  const fs::path out = dir / "mnp.ivrs", own = dir / "mnp.ivrs.kept";
+  const std::string note = "my copy of the listing, with a note\n";
+  write(out, "earlier listing\n");
+  write(own, note);
+  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}};
+  EXPECT_FALSE(fe::offer_left_copies(req));
+  EXPECT_TRUE(fe::left_copies(req.results).empty());
+  EXPECT_TRUE(s.boxes().empty());
+  // A run that ends, and one that is stopped.
+  for (const bool stop : {false, true}) {
+    s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
+      write(out, "new listing\n");
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);
+      return 0;
+    });
+    if (stop) s.button(fe::running_box, 2).in_work();
+    const fe::run_result r = fe::run_console_program(req);
+    EXPECT_EQ(r.stopped, stop);
+    EXPECT_EQ(text_of(own), note);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.ivrs.kept"}));
+  }
+  EXPECT_EQ(text_of(out), "new listing\n");
+  kit_test::killed_run(req, {{"mnp.ivrs", "killed"}});
+  EXPECT_EQ(text_of(dir / "mnp.ivrs.kept2"), "new listing\n");
+  s.answer(1, (dir / "mnp.ivrs.kept2").string());
+  EXPECT_TRUE(fe::offer_left_copies(req));
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(s.boxes().back().request.text.find(own.string() + " "), std::string::npos) << s.boxes().back().request.text;
+  EXPECT_EQ(text_of(out), "new listing\n");
+  EXPECT_EQ(text_of(own), note);
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.ivrs.kept"}));
+}
+
+// Two killed runs one after the other, No said to the first one's copies
+// in between: the second start offers only the latest run's copy (the
+// earlier one is the person's after No), and Yes puts that one back.
+TEST_F(front_end, after_two_killed_runs_the_latest_runs_copy_goes_back) {
+  gui::open_root({});
+  const fs::path out = dir / "mnp.ivrs";
+  write(out, "before both runs\n");
+  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}};
+  kit_test::killed_run(req, {{"mnp.ivrs", "the first killed run's listing\n"}});
+  s.answer(2, (dir / "mnp.ivrs.kept").string());
+  EXPECT_FALSE(fe::offer_left_copies(req));
+  kit_test::killed_run(req, {{"mnp.ivrs", "the second killed run's listing\n"}});
+  EXPECT_EQ(text_of(dir / "mnp.ivrs.kept2"), "the first killed run's listing\n");
+  const std::vector<fe::left_copy> left = fe::left_copies(req.results);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].copies, (std::vector<std::string>{(dir / "mnp.ivrs.kept2").string()}));
+  s.answer(1, (dir / "mnp.ivrs.kept2").string());
+  EXPECT_TRUE(fe::offer_left_copies(req));
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(text_of(out), "the first killed run's listing\n");
+  EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "before both runs\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.ivrs.kept"}));
+}
+
+// No copy could be made at the start (the disk full: a file-size limit
+// here): the earlier bytes are held, and a stop writes them back whole once
+// there is room again; no half copy is left, recorded or offered.
+TEST_F(front_end, a_stop_after_a_start_without_room_for_a_copy_writes_the_earlier_bytes_back_whole) {
+  gui::open_root({});
+  const fs::path out = dir / "mnp.ivrs";
+  const std::string earlier(200000, 'e');
+  write(out, earlier);
+  const auto t = fs::last_write_time(out) - std::chrono::hours(2);
+  fs::last_write_time(out, t);
+  const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  s.program("irvanta", [&](const std::vector<std::string>&, const std::string&) {
+    EXPECT_FALSE(fs::exists(dir / "mnp.ivrs.kept"));  // no half copy
+    ::setrlimit(RLIMIT_FSIZE, &old);                  // room again
+    write(out, "cut");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  s.button(fe::running_box, 2).in_work();
+  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}};
+  const fe::run_result r = fe::run_console_program(req);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, handler);
+  EXPECT_TRUE(s.done());
+  EXPECT_TRUE(r.stopped);
+  EXPECT_TRUE(r.not_put_back.empty());
+  EXPECT_TRUE(text_of(out) == earlier) << fs::file_size(out) << " bytes";
+  EXPECT_EQ(fs::last_write_time(out), t);
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs"}));
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_FALSE(fe::offer_left_copies(req));
+  EXPECT_TRUE(s.boxes().empty());
+}
+
+// A result that is also the job's own file (the window saves it, a person
+// may edit it during the run): after a stop, one that changed is put back
+// only after the question naming it, whose default (No) keeps it as it is,
+// the earlier one beside it under its copy's name; one the run left alone
+// is not asked about. The other results come back as ever.
+TEST_F(front_end, a_job_file_changed_during_a_stopped_run_is_put_back_only_when_the_person_says_so) {
+  gui::open_root({});
+  struct way {
+    const char* name;
+    bool edited;
+    int answer;  // 0: no question
+  };
+  for (const way& w : {way{"edited, No", true, 2}, way{"edited, Yes", true, 1}, way{"not edited", false, 0}}) {
+    SCOPED_TRACE(w.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path pcr = dir / "rutile.pcr", listing = dir / "rutile.out";
+    const std::size_t boxes_before = s.boxes().size();
+    write(pcr, "rutile job\n");
+    write(listing, "earlier listing\n");
+    s.program("quorvel", [&](const std::vector<std::string>&, const std::string&) {
+      write(listing, "stopped listi");
+      if (w.edited) std::ofstream(pcr, std::ios::app) << "! my change\n";
+      kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+      return 0;
+    });
+    s.button(fe::running_box, 2).in_work();
+    if (w.answer != 0) s.answer(w.answer, "The job file rutile.pcr was changed during the run");
+    fe::run_request req{{"quorvel", "rutile"}, dir.string(), 0, "Box", {listing.string()}};
+    req.job_files = {pcr.string()};
+    const fe::run_result r = fe::run_console_program(req);
+    EXPECT_TRUE(s.done());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(text_of(listing), "earlier listing\n");
+    if (w.answer != 0) {
+      const gui::box_request& q = s.boxes().back().request;
+      EXPECT_EQ(q.buttons, gui::box_buttons::yes_no);
+      EXPECT_EQ(q.default_button, 2);
+      EXPECT_NE(q.text.find((dir / "rutile.pcr.kept").string()), std::string::npos) << q.text;
+    }
+    using names = std::vector<std::string>;
+    if (w.answer == 2) {
+      EXPECT_EQ(text_of(pcr), "rutile job\n! my change\n");
+      EXPECT_EQ(text_of(dir / "rutile.pcr.kept"), "rutile job\n");
+      ASSERT_EQ(r.kept_job_files.size(), 1u);
+      EXPECT_EQ(r.kept_job_files[0].file, pcr.string());
+      EXPECT_EQ(r.kept_job_files[0].copy, (dir / "rutile.pcr.kept").string());
+      EXPECT_EQ(names_in(dir), (names{"rutile.out", "rutile.pcr", "rutile.pcr.kept"}));
+      // Kept so, it is the person's: never offered.
+      const std::size_t shown = s.boxes().size();
+      EXPECT_FALSE(fe::offer_left_copies(req));
+      EXPECT_EQ(s.boxes().size(), shown);
+    } else {
+      EXPECT_EQ(text_of(pcr), "rutile job\n");
+      EXPECT_TRUE(r.kept_job_files.empty());
+      EXPECT_EQ(names_in(dir), (names{"rutile.out", "rutile.pcr"}));
+    }
+    if (w.answer == 0) EXPECT_EQ(s.boxes().size(), boxes_before);
+  }
+}
+
 }  // namespace

@@ -90,19 +90,41 @@ inline bool lives(long pid) {
 
 // A stand-in program for a request: a shell that writes each file (name,
 // text; names taken in its folder), tells its process number through the
-// file `ready` and then sleeps (or ends at once with end_status >= 0).
+// file `ready`, then sleeps until it is killed, or (end_status >= 0) until
+// the file ready + ".go" appears and ends with that status. With on_term
+// (a name, a text): the text appended to that file when it gets SIGTERM, as
+// a program with a signal handler or buffered output does.
+// With late (a name, a text): a process the stand-in started appends the
+// text to that file a moment after SIGTERM, once the stand-in has ended.
+struct stand_in_options {
+  int end_status = -1;
+  std::pair<std::string, std::string> on_term;
+  std::pair<std::string, std::string> late;
+};
 inline std::vector<std::string> stand_in(const other_run::files& written, const std::string& ready,
-                                         int end_status = -1) {
-  std::vector<std::string> argv = {"/bin/sh", "-c",
-                                   "r=\"$1\"; s=\"$2\"; shift 2; while [ $# -gt 1 ]; do printf %s \"$2\" > \"$1\"; "
-                                   "shift 2; done; echo $$ > \"$r.tmp\"; mv \"$r.tmp\" \"$r\"; "
-                                   "if [ \"$s\" -ge 0 ]; then exit \"$s\"; fi; exec sleep 600",
-                                   "stand-in", ready, std::to_string(end_status)};
+                                         const stand_in_options& o = {}) {
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c",
+      "r=\"$1\"; s=\"$2\"; tf=\"$3\"; tt=\"$4\"; lf=\"$5\"; lt=\"$6\"; shift 6\n"
+      "while [ $# -gt 1 ]; do printf %s \"$2\" > \"$1\"; shift 2; done\n"
+      "if [ -n \"$lf\" ]; then (trap 'sleep 0.3; printf %s \"$lt\" >> \"$lf\"; exit 0' TERM; sleep 600 & wait) & fi\n"
+      "if [ -n \"$tf\" ]; then trap 'printf %s \"$tt\" >> \"$tf\"; exit 143' TERM; fi\n"
+      "echo $$ > \"$r.tmp\"; mv \"$r.tmp\" \"$r\"\n"
+      "if [ \"$s\" -ge 0 ]; then while [ ! -e \"$r.go\" ]; do sleep 0.05; done; rm -f \"$r.go\"; exit \"$s\"; fi\n"
+      "sleep 600 & wait\n",
+      "stand-in", ready, std::to_string(o.end_status), o.on_term.first, o.on_term.second, o.late.first, o.late.second};
   for (const auto& [name, text] : written) {
     argv.push_back(name);
     argv.push_back(text);
   }
   return argv;
+}
+
+// A fresh name for a stand-in's word, outside the job's folder.
+inline std::string ready_name() {
+  static int n = 0;
+  return (std::filesystem::temp_directory_path() / ("stand_in_" + std::to_string(::getpid()) + "_" + std::to_string(++n)))
+      .string();
 }
 
 // Waits for the stand-in's word (its process number), or for the end of
@@ -125,11 +147,12 @@ inline long wait_ready(const std::string& ready, long window = 0) {
 // window's and the run's process numbers. kill_window / kill_run end them.
 struct window_run {
   long window = 0, run = 0, keeper = 0;
-  window_run(kit::front_end::run_request request, const other_run::files& written, int end_status = -1) {
-    const std::string ready = (std::filesystem::temp_directory_path() /
-                               ("window_run_" + std::to_string(::getpid()) + "_" + std::to_string(++count())))
-                                  .string();
-    request.argv = stand_in(written, ready, end_status);
+  std::string ready;
+  window_run(kit::front_end::run_request request, const other_run::files& written, const stand_in_options& o = {})
+      : ready(ready_name()) {
+    // The job keeps its name (the busy box's) with the stand-in in its place.
+    if (request.job.empty() && request.argv.size() > 1) request.job = request.argv[1];
+    request.argv = stand_in(written, ready, o);
     request.box = 32701;  // no box of the kit's: the test's program may have no windows
     const pid_t w = ::fork();
     if (w == 0) {
@@ -141,6 +164,8 @@ struct window_run {
     run = wait_ready(ready, window);
     keeper = run > 0 ? parent_of(run) : 0;
   }
+  window_run(const window_run&) = delete;
+  window_run& operator=(const window_run&) = delete;
   // The window program killed; its run goes on.
   void kill_window() {
     if (window <= 0) return;
@@ -152,22 +177,26 @@ struct window_run {
   void kill_run(int sig = SIGKILL, bool with_keeper = true) {
     if (with_keeper && keeper > 0 && keeper != window) ::kill(static_cast<pid_t>(keeper), SIGKILL);
     if (run > 0) ::kill(static_cast<pid_t>(-run), sig);
+    settle(with_keeper);
+  }
+  // A stand-in started with an end status ends now, normally.
+  void finish() {
+    std::ofstream(ready + ".go") << "go\n";
+    settle(true);
+  }
+  // Waits for the end of the run and its keeper (and of the window, if it lives).
+  void settle(bool with_keeper) {
     while (run > 0 && lives(run)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     while (with_keeper && keeper > 0 && keeper != window && lives(keeper))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  // The window waited for to its end (its run ended).
-  void wait_window() {
     if (window > 0) ::waitpid(static_cast<pid_t>(window), nullptr, 0);
     window = 0;
   }
   ~window_run() {
     kill_window();
     if (run > 0 && lives(run)) kill_run();
-  }
-  static int& count() {
-    static int n = 0;
-    return n;
+    std::error_code ec;
+    std::filesystem::remove(ready + ".go", ec);
   }
 };
 

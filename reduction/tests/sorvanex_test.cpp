@@ -779,6 +779,72 @@ TEST_F(sorvanex_process, a_stub_that_takes_a_second_and_waits_for_enter) {
   EXPECT_GE(s.paints(), 2);  // the window was repainted while the stub slept, and at its end
 }
 
+// A stub that appends a line to its listing when it gets SIGTERM, as a
+// program with a signal handler or buffered output does: after Stop the
+// earlier listing and reflection file are back byte for byte, the one the
+// stopped run began is gone, and no copy is left.
+TEST_F(sorvanex_process, a_stopped_run_that_writes_as_it_ends_leaves_the_earlier_files_byte_for_byte) {
+  copy_example(dir);
+  const std::string listing = "earlier listing of 30 bytes..\n", reflections = "earlier reflections\n";
+  write("p21n.out", listing);
+  write("p21n.int", reflections);
+  const std::string ready = kit_test::ready_name();
+  write("bin/sorvane", "#!/bin/sh\nprintf 'the stopped run listing\\n' > \"$1.out\"\nprintf x > \"$1.int\"\n"
+                       "printf r > \"$1.rej\"\n"
+                       "trap 'printf \"a line written at the signal\\n\" >> \"$1.out\"; exit 143' TERM\n"
+                       "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\nsleep 600 & wait\n");
+  fs::permissions(dir / "bin" / "sorvane", fs::perms::owner_all);
+  kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  s.command(di::cmd_run)
+      .then([&] { EXPECT_GT(kit_test::wait_ready(ready), 0); })
+      .in_work()
+      .button(kit::front_end::running_box, 2)
+      .in_work()
+      .answer(1, "The file p21n.out was not written by this run (sorvane was stopped)")
+      .close(0);
+  EXPECT_EQ(run({"p21n.red"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_TRUE(slurp(dir / "p21n.out") == listing) << slurp(dir / "p21n.out");
+  EXPECT_TRUE(slurp(dir / "p21n.int") == reflections) << slurp(dir / "p21n.int");
+  EXPECT_FALSE(fs::exists(dir / "p21n.rej"));
+  EXPECT_FALSE(fs::exists(dir / "p21n.out.kept"));
+  EXPECT_FALSE(fs::exists(dir / "p21n.int.kept"));
+}
+
+// The real sorvane started in a terminal while the window's run of the job
+// goes: refused before it writes its first result, with status 1 and its
+// one line naming the window's run; nothing written.
+TEST_F(sorvanex_process, a_console_run_of_the_job_while_the_windows_run_goes_is_refused_at_its_start) {
+  copy_example(dir);
+  write("p21n.out", "earlier listing\n");
+  kit_test::window_run window({{"sorvane", "p21n"}, dir.string(), 0, "", {"p21n.out", "p21n.int", "p21n.rej"}},
+                              {{"p21n.out", "the window's run listing\n"}});
+  ASSERT_GT(window.run, 0);
+  const fs::path said = dir.parent_path() / (dir.filename().string() + ".console");
+  kit::os::start_options o;
+  o.wait = true;
+  o.empty_input = true;
+  o.dir = dir.string();
+  o.output = said.string();
+  const kit::os::start_result r = kit::os::start({std::string(SORVANE_BIN_DIR) + "/sorvane", "p21n"}, o);
+  const std::string text = slurp(said);
+  fs::remove(said);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(text.find("A run of sh on p21n is going in this folder (process " + std::to_string(window.run) +
+                      "): this run is not started"),
+            std::string::npos)
+      << text;
+  // Its last line: the run ends there, before its first result is opened.
+  std::string last = text;
+  while (!last.empty() && last.back() == '\n') last.pop_back();
+  last = last.substr(last.find_last_of('\n') + 1);
+  EXPECT_EQ(last.rfind(" => A run of sh on p21n is going", 0), 0u) << text;
+  EXPECT_EQ(slurp(dir / "p21n.out"), "the window's run listing\n");
+  EXPECT_FALSE(fs::exists(dir / "p21n.int"));
+  EXPECT_FALSE(fs::exists(dir / "p21n.rej"));
+}
+
 TEST_F(sorvanex_process, the_real_sorvane_reduces_the_example) {
   kit::os::set_env("PATH", std::string(SORVANE_BIN_DIR) + ":" + old_path);
   copy_example(dir);
