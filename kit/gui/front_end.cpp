@@ -19,6 +19,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "kit/gui/gui.h"
 #include "kit/os/os.h"
@@ -204,7 +205,6 @@ struct copy_record {
   std::string program, job, file, copy;
   long pid = 0;       // the window's process that made it
   long run = 0;       // the program's process
-  std::int64_t start_ns = 0;
   std::int64_t copy_size = -1, copy_time_ns = 0;
   bool stopped = false, ended = false;
   int exit_code = -1, signal = 0;
@@ -230,7 +230,6 @@ copy_record read_record(const std::string& path) {
     else if (word == "copy") r.copy = value;
     else if (word == "pid") r.pid = std::atol(value.c_str());
     else if (word == "run") r.run = std::atol(value.c_str());
-    else if (word == "start") r.start_ns = std::atoll(value.c_str());
     else if (word == "copy_size") r.copy_size = std::atoll(value.c_str());
     else if (word == "copy_time") r.copy_time_ns = std::atoll(value.c_str());
     else if (word == "stopped") r.stopped = true;
@@ -244,20 +243,18 @@ copy_record read_record(const std::string& path) {
   return r;
 }
 
-// The records of a name, the earliest run's first.
+// The records of a name, the earliest run's first (their names begin with
+// the name's digest and the run's start, in nanoseconds: one width for
+// centuries).
 std::vector<copy_record> records_of(const std::string& key) {
   std::vector<copy_record> out;
-  const std::string prefix = record_prefix(key);
   std::error_code ec;
   for (fs::directory_iterator it(run_lock_folder(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(prefix, 0) != 0 || name.size() < 4 || name.substr(name.size() - 4) != ".run") continue;
+    if (it->path().extension() != ".run") continue;
     copy_record r = read_record(it->path().string());
     if (r.file == key) out.push_back(std::move(r));
   }
-  std::sort(out.begin(), out.end(), [](const copy_record& a, const copy_record& b) {
-    return a.start_ns != b.start_ns ? a.start_ns < b.start_ns : a.path < b.path;
-  });
+  std::sort(out.begin(), out.end(), [](const copy_record& a, const copy_record& b) { return a.path < b.path; });
   return out;
 }
 
@@ -402,7 +399,7 @@ std::vector<unrestored_file> put_back(std::vector<kept_file>& kept, const std::s
       continue;
     }
     if (k.job_file && !ask_job_file(k, box_title)) {
-      remove_record(k.record);  // the copy is the person's from now on
+      // The copy is the person's from now on (its record goes with the run's).
       if (job_kept) job_kept->push_back({k.path, k.copy.empty() ? std::string() : whole_path(k.copy)});
       continue;
     }
@@ -428,7 +425,6 @@ std::vector<unrestored_file> put_back(std::vector<kept_file>& kept, const std::s
         remove_record(k.record);  // named in the box: the person's from now on
       } else {
         remove_record(k.record);
-        k.copy.clear();
       }
       continue;
     }
@@ -487,51 +483,31 @@ std::vector<std::string> run_lock_names(const run_request& request) {
 run_lock::~run_lock() { release(); }
 
 run_lock::run_lock(run_lock&& o) noexcept
-    : held_(o.held_), unguarded_(o.unguarded_), fds_(std::move(o.fds_)), files_(std::move(o.files_)) {
-  o.held_ = false;
-  o.fds_.clear();
-  o.files_.clear();
-}
+    : held_(std::exchange(o.held_, false)), unguarded_(o.unguarded_), locks_(std::exchange(o.locks_, {})) {}
 
 run_lock& run_lock::operator=(run_lock&& o) noexcept {
   if (this != &o) {
     release();
-    held_ = o.held_;
+    held_ = std::exchange(o.held_, false);
     unguarded_ = o.unguarded_;
-    fds_ = std::move(o.fds_);
-    files_ = std::move(o.files_);
-    o.held_ = false;
-    o.fds_.clear();
-    o.files_.clear();
+    locks_ = std::exchange(o.locks_, {});
   }
   return *this;
 }
 
 void run_lock::release() {
   // Removed while still held: a run waiting on an old file finds it gone.
-  for (std::size_t i = 0; i < fds_.size(); ++i) {
-    ::unlink(files_[i].c_str());
-    ::close(fds_[i]);
+  for (const auto& [fd, file] : std::exchange(locks_, {})) {
+    ::unlink(file.c_str());
+    ::close(fd);
   }
-  fds_.clear();
-  files_.clear();
   held_ = false;
 }
 
-std::vector<int> run_lock::descriptors() const { return fds_; }
-
-void run_lock::tell_holder(long pid) const {
-  for (std::size_t i = 0; i < fds_.size(); ++i) {
-    // The lines after the number stay as the taker wrote them.
-    char buf[4096];
-    const ssize_t n = ::pread(fds_[i], buf, sizeof buf, 0);
-    std::string text(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-    const std::size_t nl = text.find('\n');
-    text = std::to_string(pid) + (nl == std::string::npos ? std::string("\n") : text.substr(nl));
-    if (::ftruncate(fds_[i], 0) == 0) {
-      [[maybe_unused]] const ssize_t w = ::pwrite(fds_[i], text.data(), text.size(), 0);
-    }
-  }
+std::vector<int> run_lock::descriptors() const {
+  std::vector<int> fds;
+  for (const auto& l : locks_) fds.push_back(l.first);
+  return fds;
 }
 
 run_lock run_lock::take(const std::vector<std::string>& names, const std::string& program, const std::string& job,
@@ -539,27 +515,24 @@ run_lock run_lock::take(const std::vector<std::string>& names, const std::string
   run_lock lock;
   if (holder) *holder = {};
   std::vector<run_name_lock> taken;
+  bool unguarded = false;
   for (const std::string& n : names) {
     run_name_lock one = run_name_lock::take(n, program, job);
-    if (one.unguarded()) {
-      lock.unguarded_ = true;
-      continue;
-    }
-    if (!one.held()) {
+    unguarded = unguarded || one.unguarded();
+    if (!one.held() && !one.unguarded()) {
       if (holder) *holder = {one.holder().pid, one.holder().program, one.holder().job};
-      lock.unguarded_ = false;
       return lock;  // the others taken so far are released
     }
     taken.push_back(std::move(one));
   }
-  for (run_name_lock& t : taken) {
-    if (t.inherited()) continue;
-    const std::string file = run_lock_file(t.key());
-    lock.fds_.push_back(t.detach());
-    lock.files_.push_back(file);
-  }
-  lock.held_ = !lock.unguarded_ || !lock.fds_.empty();
-  if (lock.held_) lock.unguarded_ = false;
+  // Every name this run's: taken here, inherited, or (no lock folder) unguarded.
+  for (run_name_lock& t : taken)
+    if (t.fd() >= 0) {
+      const std::string file = run_lock_file(t.key());
+      lock.locks_.emplace_back(t.detach(), file);
+    }
+  lock.held_ = !unguarded;
+  lock.unguarded_ = unguarded;
   return lock;
 }
 
@@ -693,7 +666,9 @@ std::string left_copies_text(const std::vector<left_copy>& copies) {
 
 std::string finished_copies_text(const std::vector<left_copy>& copies) {
   std::string program = copies.empty() ? std::string() : copies.front().program;
+  const long pid = copies.empty() ? 0 : copies.front().pid;
   std::string t = "A run of " + (program.empty() ? std::string("a program") : program) +
+                  (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
                   " ended while its window was gone: its results are kept and the copies of the earlier files removed:";
   for (const left_copy& c : copies)
     for (const std::string& copy : c.copies) t += "\n" + whole_path(copy);

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kit::front_end {
@@ -135,7 +136,8 @@ struct run_holder {
 // The locks of a run's result names (run_lock_names), held while the object
 // lives or until release: all or none. take does not wait: a name held
 // elsewhere gives an object that holds nothing, with that name's holder.
-// unguarded: no lock could be made (no lock folder); the run goes unguarded.
+// unguarded: a lock could not be made (no lock folder of the user's); the
+// run goes unguarded (held too).
 class run_lock {
  public:
   run_lock() = default;
@@ -151,15 +153,12 @@ class run_lock {
   bool unguarded() const { return unguarded_; }
   // The descriptors of the locks taken here (for a program to inherit).
   std::vector<int> descriptors() const;
-  // The holder named in the lock files from now on (the run's process).
-  void tell_holder(long pid) const;
   void release();
 
  private:
   bool held_ = false;
   bool unguarded_ = false;
-  std::vector<int> fds_;
-  std::vector<std::string> files_;
+  std::vector<std::pair<int, std::string>> locks_;  // descriptor, lock file
 };
 std::string busy_text(const run_holder& holder);
 

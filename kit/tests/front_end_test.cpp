@@ -22,6 +22,7 @@
 #include "kit/gui/gui.h"
 #include "kit/gui/script.h"
 #include "base/parallel_runner.h"
+#include "base/run_locks.h"
 #include "kit/os/os.h"
 #include "temp_folder.h"
 #include "other_run.h"
@@ -518,6 +519,9 @@ TEST_F(front_end, a_second_run_of_one_job_in_one_folder_is_refused_while_one_goe
   EXPECT_EQ(read(blk), "finished\n");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.zqp"}));
 
+  // A run that names no job: the program's name stands for it.
+  EXPECT_EQ(fe::run_job({{"/opt/bin/tool"}, dir.string()}), (fs::canonical(dir) / "tool").string());
+
   // Another job, or the same name in another folder, runs beside it.
   std::vector<std::string> beside;
   fs::create_directories(dir / "other");
@@ -769,6 +773,7 @@ TEST_F(front_end, a_stop_judges_the_files_once_the_stopped_program_and_all_it_st
   kit_test::stand_in_options o;
   o.on_term = {"mnp.ivrs", "a last line written at the signal\n"};
   o.late = {"mnp.zqp", "a line written after the program ended\n"};
+  o.locks_to = ready + ".locks";
   const fe::run_request req{kit_test::stand_in({{"mnp.ivrs", "the stopped run's listing\n"}}, ready, o), dir.string(),
                             0, "Box", {out.string(), blk.string()}};
   s.then([&] { EXPECT_GT(kit_test::wait_ready(ready), 0); }).in_work().button(fe::running_box, 2).in_work();
@@ -783,6 +788,33 @@ TEST_F(front_end, a_stop_judges_the_files_once_the_stopped_program_and_all_it_st
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.zqp"}));
   EXPECT_TRUE(s.boxes().empty());
   EXPECT_TRUE(fe::left_copies(req.results).empty());
+  // The program held the locks of both names, and was told so.
+  std::ifstream held(o.locks_to);
+  std::vector<std::string> files;
+  for (std::string line; std::getline(held, line);) files.push_back(line);
+  fs::remove(o.locks_to);
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> locks = {run_lock_file(run_lock_key(out.string())), run_lock_file(run_lock_key(blk.string()))};
+  std::sort(locks.begin(), locks.end());
+  EXPECT_EQ(files, locks);
+}
+
+// A program that cannot be started, run with its locks and records: the
+// box names it and the system's reason, and no copy or record is left.
+TEST_F(front_end, a_real_program_that_does_not_start_is_named_with_the_reason) {
+  gui::open_root({});
+  kit::os::set_process_runner({});
+  const fs::path out = dir / "job.out";
+  write(out, "earlier listing\n");
+  s.answer(1, "nothere is not installed or cannot be started: No such file or directory");
+  const fe::run_result r =
+      fe::run_console_program({{(dir / "bin" / "nothere").string(), "job"}, dir.string(), 0, "Box", {out.string()}});
+  EXPECT_TRUE(s.done());
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.error, "No such file or directory");
+  EXPECT_EQ(text_of(out), "earlier listing\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"job.out"}));
+  EXPECT_TRUE(fe::left_copies({out.string()}).empty());
 }
 
 // A run killed from outside while its window lives (kill -9, the
@@ -797,12 +829,13 @@ TEST_F(front_end, a_run_killed_from_outside_is_said_with_its_signal_and_its_copi
     fs::remove_all(dir);
     fs::create_directories(dir);
     kit::os::set_process_runner({});
-    const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp";
+    const fs::path out = dir / "mnp.ivrs", blk = dir / "mnp.zqp", untouched = dir / "mnp.sum";
     write(out, "earlier listing\n");
+    write(untouched, "untouched\n");
     const std::string ready = kit_test::ready_name();
     const fe::run_request req{
         kit_test::stand_in({{"mnp.ivrs", "killed listi"}, {"mnp.zqp", "killed"}}, ready), dir.string(), 0, "Box",
-        {out.string(), blk.string()}};
+        {out.string(), blk.string(), untouched.string()}};
     s.then([&] {
        const long pid = kit_test::wait_ready(ready);
        ASSERT_GT(pid, 0);
@@ -827,13 +860,15 @@ TEST_F(front_end, a_run_killed_from_outside_is_said_with_its_signal_and_its_copi
     EXPECT_FALSE(fe::written_by_run(before, r, "irvanta", "Box"));
     EXPECT_EQ(s.boxes().size(), boxes.size());
     using names = std::vector<std::string>;
+    EXPECT_EQ(boxes.back().request.text.find("mnp.sum"), std::string::npos) << boxes.back().request.text;
+    EXPECT_EQ(text_of(untouched), "untouched\n");
     if (answer == 1) {
       EXPECT_EQ(text_of(out), "earlier listing\n");
-      EXPECT_EQ(names_in(dir), (names{"mnp.ivrs"}));
+      EXPECT_EQ(names_in(dir), (names{"mnp.ivrs", "mnp.sum"}));
     } else {
       EXPECT_EQ(text_of(out), "killed listi");
       EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "earlier listing\n");
-      EXPECT_EQ(names_in(dir), (names{"mnp.ivrs", "mnp.ivrs.kept", "mnp.zqp"}));
+      EXPECT_EQ(names_in(dir), (names{"mnp.ivrs", "mnp.ivrs.kept", "mnp.sum", "mnp.zqp"}));
     }
     const std::size_t shown = s.boxes().size();
     EXPECT_FALSE(fe::offer_left_copies(req));
@@ -886,7 +921,7 @@ TEST_F(front_end, a_run_outlives_its_window_holding_its_locks_and_its_normal_end
   EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "earlier listing\n");
 
   w.finish();
-  s.answer(1, "ended while its window was gone");
+  s.answer(1, "A run of sh (process " + std::to_string(w.run) + ") ended while its window was gone");
   EXPECT_FALSE(fe::offer_left_copies(req));
   EXPECT_TRUE(s.done());
   EXPECT_EQ(s.boxes().back().request.buttons, gui::box_buttons::ok);
@@ -986,6 +1021,40 @@ TEST_F(front_end, a_hand_made_copy_is_never_offered_moved_or_removed) {
   EXPECT_EQ(text_of(out), "new listing\n");
   EXPECT_EQ(text_of(own), note);
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs", "mnp.ivrs.kept"}));
+}
+
+// Two killed runs whose copies are both left (the second started where the
+// first one's were not found: its records set aside meanwhile, as a crash
+// of the lock folder's disk would): the offer names the latest run's copy,
+// Yes puts it back and removes the earlier one.
+TEST_F(front_end, where_two_killed_runs_left_copies_the_latest_goes_back) {
+  gui::open_root({});
+  const fs::path out = dir / "mnp.ivrs";
+  write(out, "before both runs\n");
+  const fe::run_request req{{"irvanta", "mnp.smb"}, dir.string(), 0, "Box", {out.string()}};
+  kit_test::killed_run(req, {{"mnp.ivrs", "the first killed run's listing\n"}});
+  const fs::path aside = dir.parent_path() / (dir.filename().string() + ".records");
+  fs::create_directories(aside);
+  std::vector<fs::path> records;
+  for (const auto& e : fs::directory_iterator(run_lock_folder()))
+    if (e.path().extension() == ".run" && text_of(e.path()).find(run_lock_key(out.string())) != std::string::npos)
+      records.push_back(e.path());
+  ASSERT_EQ(records.size(), 1u);
+  fs::rename(records[0], aside / records[0].filename());
+  kit_test::killed_run(req, {{"mnp.ivrs", "the second killed run's listing\n"}});
+  fs::rename(aside / records[0].filename(), records[0]);
+  fs::remove_all(aside);
+  EXPECT_EQ(text_of(dir / "mnp.ivrs.kept"), "before both runs\n");
+  EXPECT_EQ(text_of(dir / "mnp.ivrs.kept2"), "the first killed run's listing\n");
+  const std::vector<fe::left_copy> left = fe::left_copies(req.results);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].copies,
+            (std::vector<std::string>{(dir / "mnp.ivrs.kept").string(), (dir / "mnp.ivrs.kept2").string()}));
+  s.answer(1, "mnp.ivrs.kept2 (");
+  EXPECT_TRUE(fe::offer_left_copies(req));
+  EXPECT_TRUE(s.done());
+  EXPECT_EQ(text_of(out), "the first killed run's listing\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"mnp.ivrs"}));
 }
 
 // Two killed runs one after the other, No said to the first one's copies
@@ -1089,6 +1158,7 @@ TEST_F(front_end, a_job_file_changed_during_a_stopped_run_is_put_back_only_when_
       const gui::box_request& q = s.boxes().back().request;
       EXPECT_EQ(q.buttons, gui::box_buttons::yes_no);
       EXPECT_EQ(q.default_button, 2);
+      EXPECT_EQ(q.title, "Box");
       EXPECT_NE(q.text.find((dir / "rutile.pcr.kept").string()), std::string::npos) << q.text;
     }
     using names = std::vector<std::string>;

@@ -406,13 +406,16 @@ TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
     const char* grandchild;
   } stubs[] = {{"a sleep in the background", "sleep 60"},
                {"a sleep that ignores the request", "(trap '' TERM; exec sleep 60)"}};
+  for (const bool keeper : {false, true})
   for (const stub& s : stubs) {
     SCOPED_TRACE(s.name);
+    SCOPED_TRACE(keeper ? "with a keeper" : "without a keeper");
     fs::remove(dir / "kid");
     fs::remove(dir / "group");
     os::start_options o;
     o.wait = true;
     o.dir = dir.string();
+    if (keeper) o.end_records = {(dir / "record").string()};
     o.stop = [&] { return fs::exists(dir / "kid") && fs::file_size(dir / "kid") > 0; };
     const std::string script = std::string(s.grandchild) +
                                " & cut -d' ' -f5 /proc/$$/stat > group; echo $! > kid.tmp; mv kid.tmp kid; wait";
@@ -426,6 +429,91 @@ TEST(kit_os, a_stop_ends_what_the_stopped_program_started) {
     EXPECT_NE(group, static_cast<long>(::getpgrp()));
   }
   fs::remove_all(dir);
+}
+
+// A run with a keeper between the caller and the program: the program gets
+// the descriptors and the variables it is given (and none of the caller's
+// other descriptors), the files given as its locks name it as their holder,
+// and each record gets "run <pid>" and then its end: its exit status, or the
+// signal that ended it, also when the caller died meanwhile.
+TEST(kit_os, a_keeper_hands_the_program_its_locks_and_records_its_end) {
+  const fs::path d = scratch("keeper");
+  const int lock = ::open((d / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int stray = ::open((d / "stray").c_str(), O_RDWR | O_CREAT, 0600);  // no close-on-exec: still not passed
+  ASSERT_GE(lock, 0);
+  ASSERT_GE(stray, 0);
+  write(d / "lock", "4711\nwindow\njob\n");
+  struct way {
+    const char* name;
+    const char* script;
+    int exit_code, signal;
+    const char* end;
+  };
+  for (const way& w : {way{"an exit status", "exit 3", 3, 0, "ended 3"},
+                       way{"killed from outside", "kill -9 $$", -1, 9, "signal 9"}}) {
+    SCOPED_TRACE(w.name);
+    write(d / "record", "program x\n");
+    os::start_options o;
+    o.wait = true;
+    o.dir = d.string();
+    o.inherit_fds = {lock};
+    o.env = {{"RUN_LOCKS_SEEN", "here"}};
+    o.end_records = {(d / "record").string()};
+    o.holder_fds = {lock};
+    o.holder_text = "prog\njob\n";
+    const std::string script = "echo $$ > pid; echo \"$RUN_LOCKS_SEEN\" > env; ls /proc/$$/fd > fds; " + std::string(w.script);
+    const os::start_result r = os::start({"/bin/sh", "-c", script}, o);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.exit_code, w.exit_code);
+    EXPECT_EQ(r.signal, w.signal);
+    const long pid = read_pid(d / "pid");
+    std::ifstream env(d / "env"), fds(d / "fds");
+    std::string seen;
+    std::getline(env, seen);
+    EXPECT_EQ(seen, "here");
+    std::vector<int> open_fds;
+    for (int fd = 0; fds >> fd;) open_fds.push_back(fd);
+    EXPECT_NE(std::find(open_fds.begin(), open_fds.end(), lock), open_fds.end());
+    EXPECT_EQ(std::find(open_fds.begin(), open_fds.end(), stray), open_fds.end());
+    std::ifstream rec(d / "record"), held(d / "lock");
+    const std::string record((std::istreambuf_iterator<char>(rec)), std::istreambuf_iterator<char>());
+    const std::string holder((std::istreambuf_iterator<char>(held)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(record, "program x\nrun " + std::to_string(pid) + "\n" + w.end + "\n");
+    EXPECT_EQ(holder, std::to_string(pid) + "\nprog\njob\n");
+  }
+
+  // The caller killed while its program runs on: the keeper still records
+  // its end, and the program holds the lock to its end.
+  write(d / "record", "");
+  const gate held(d / "held");
+  const pid_t caller = ::fork();
+  if (caller == 0) {
+    os::start_options o;
+    o.wait = true;
+    o.dir = d.string();
+    o.inherit_fds = {lock};
+    o.end_records = {(d / "record").string()};
+    os::start({"/bin/sh", "-c", "echo $$ > pid.tmp; mv pid.tmp pid; cat held > /dev/null; exit 5"}, o);
+    ::_exit(0);
+  }
+  fs::remove(d / "pid");
+  while (read_pid(d / "pid") <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const long pid = read_pid(d / "pid");
+  ::kill(caller, SIGKILL);
+  ::waitpid(caller, nullptr, 0);
+  EXPECT_TRUE(kit_test::process_lives(pid));
+  EXPECT_TRUE(held.release());
+  std::string record;
+  while (record.find("ended") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream rec(d / "record");
+    record.assign(std::istreambuf_iterator<char>(rec), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(record, "run " + std::to_string(pid) + "\nended 5\n");
+  ::close(lock);
+  ::close(stray);
+  fs::remove_all(d);
 }
 
 // The user's stop asked while the program ends (the question open, the

@@ -100,19 +100,25 @@ struct stand_in_options {
   int end_status = -1;
   std::pair<std::string, std::string> on_term;
   std::pair<std::string, std::string> late;
+  // The files of the locks the stand-in inherited (as TALVANOR_RUN_LOCKS
+  // names their descriptors), a line each, into this file.
+  std::string locks_to;
 };
 inline std::vector<std::string> stand_in(const other_run::files& written, const std::string& ready,
                                          const stand_in_options& o = {}) {
   std::vector<std::string> argv = {
       "/bin/sh", "-c",
-      "r=\"$1\"; s=\"$2\"; tf=\"$3\"; tt=\"$4\"; lf=\"$5\"; lt=\"$6\"; shift 6\n"
+      "r=\"$1\"; s=\"$2\"; tf=\"$3\"; tt=\"$4\"; lf=\"$5\"; lt=\"$6\"; lk=\"$7\"; shift 7\n"
       "while [ $# -gt 1 ]; do printf %s \"$2\" > \"$1\"; shift 2; done\n"
+      "if [ -n \"$lk\" ]; then for f in $(echo \"$TALVANOR_RUN_LOCKS\" | tr , ' '); do readlink /proc/$$/fd/$f; done "
+      "> \"$lk\"; fi\n"
       "if [ -n \"$lf\" ]; then (trap 'sleep 0.3; printf %s \"$lt\" >> \"$lf\"; exit 0' TERM; sleep 600 & wait) & fi\n"
       "if [ -n \"$tf\" ]; then trap 'printf %s \"$tt\" >> \"$tf\"; exit 143' TERM; fi\n"
       "echo $$ > \"$r.tmp\"; mv \"$r.tmp\" \"$r\"\n"
       "if [ \"$s\" -ge 0 ]; then while [ ! -e \"$r.go\" ]; do sleep 0.05; done; rm -f \"$r.go\"; exit \"$s\"; fi\n"
       "sleep 600 & wait\n",
-      "stand-in", ready, std::to_string(o.end_status), o.on_term.first, o.on_term.second, o.late.first, o.late.second};
+      "stand-in", ready, std::to_string(o.end_status), o.on_term.first, o.on_term.second, o.late.first, o.late.second,
+      o.locks_to};
   for (const auto& [name, text] : written) {
     argv.push_back(name);
     argv.push_back(text);
