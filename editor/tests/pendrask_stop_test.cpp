@@ -92,6 +92,7 @@ class stop : public pendrask_session {
   static void until(kit::model::script& s, const std::string& file) {
     s.then([file] { ASSERT_TRUE(wait_for_file(file)) << file; }).in_work();
   }
+  int run_pendrask(kit::model::script& s) { return run(s, {"mnp.pcr"}); }
   static std::vector<std::string> box_texts(const kit::model::script& s) {
     std::vector<std::string> out;
     for (const auto& b : s.boxes()) out.push_back(b.request.text);
@@ -276,27 +277,41 @@ TEST_F(stop, a_refinement_killed_from_outside_is_named_with_its_signal_and_its_c
   }
 }
 
-// Another program's run in the folder that writes none of the job's files
-// (Irvanta on mnp.smb, writing mnp.ivrs and mnp.zqp) does not hold up the
-// refinement of mnp.pcr: both run, and each keeps its results.
+// Another run in the folder that writes none of the job's files does not
+// hold up the refinement of the one-pattern, one-phase job mnp.pcr: Irvanta
+// on mnp.smb (mnp.ivrs, mnp.zqp), the refinement of a job mnp_1 (its profile
+// mnp_1.prf is no name of a one-pattern mnp), of a job mnp0 (its atoms
+// mnp0.atm are no name of mnp's phase 1). Both run, and each keeps its
+// results.
 TEST_F(stop, a_refinement_runs_beside_another_programs_run_on_other_files_of_the_folder) {
-  make_job();
-  write(dir + "/mnp.pcr");
-  job_code = "";
-  write_text(dir + "/mnp.smb", "irreps input\n");
-  stand_in("echo \"the refinement's listing\" > \"$1.out\"\n");
-  kit_test::other_run irvanta({{"irvanta", "mnp.smb"}, dir, 0, "Irvantex", {dir + "/mnp.ivrs", dir + "/mnp.zqp"}},
-                              {{dir + "/mnp.ivrs", "the irreps listing\n"}});
-  ASSERT_TRUE(irvanta.held);
-  kit::model::script s;
-  kit::os::set_process_runner({});
-  s.command(40013).answer(2, "Re-load PCR File?").command(40005);
-  EXPECT_EQ(run(s, {"mnp.pcr"}), 0);
-  EXPECT_TRUE(s.done()) << s.steps_left();
-  irvanta.finish();
-  EXPECT_EQ(box_texts(s), std::vector<std::string>{"Re-load PCR File?"});
-  EXPECT_EQ(file_text(dir + "/mnp.out"), "the refinement's listing\n");
-  EXPECT_EQ(file_text(dir + "/mnp.ivrs"), "the irreps listing\n");
+  struct other {
+    const char* name;
+    fe::run_request request;
+  };
+  const other others[] = {
+      {"irvanta on mnp.smb", {{"irvanta", "mnp.smb"}, dir, 0, "Irvantex", {dir + "/mnp.ivrs", dir + "/mnp.zqp"}}},
+      {"a job mnp_1", {{"quorvex", "mnp_1"}, dir, 0, "Pendrask", {dir + "/mnp_1.prf", dir + "/mnp_1.out"}}},
+      {"a job mnp0", {{"quorvex", "mnp0"}, dir, 0, "Pendrask", {dir + "/mnp0.atm", dir + "/mnp0.out"}}},
+  };
+  for (const other& o : others) {
+    SCOPED_TRACE(o.name);
+    make_job();
+    write(dir + "/mnp.pcr");
+    job_code = "";
+    fs::remove(dir + "/mnp.out");
+    stand_in("echo \"the refinement's listing\" > \"$1.out\"\n");
+    kit_test::other_run going(o.request, {{o.request.results.front(), "the other run's result\n"}});
+    ASSERT_TRUE(going.held);
+    kit::model::script s;
+    kit::os::set_process_runner({});
+    s.command(40013).answer(2, "Re-load PCR File?").command(40005);
+    EXPECT_EQ(run_pendrask(s), 0);
+    EXPECT_TRUE(s.done()) << s.steps_left();
+    going.finish();
+    EXPECT_EQ(box_texts(s), std::vector<std::string>{"Re-load PCR File?"});
+    EXPECT_EQ(file_text(dir + "/mnp.out"), "the refinement's listing\n");
+    EXPECT_EQ(file_text(o.request.results.front()), "the other run's result\n");
+  }
 }
 
 // Pendrask killed while its refinement goes on: the run lives and holds its
