@@ -153,7 +153,9 @@ bool ask_replace(const std::string& name) {
 
 void run_and_show(kelvaro_job& j) {
   if (!save_from_dialog(j)) return;
-  const fe::file_mark before = fe::mark_file(j.file_code.str() + ".bvs");
+  // The valences by the name the run's request gives them (a stop's box
+  // names that file, and no second box is wanted for it).
+  const fe::file_mark before = fe::mark_file(run_request_of(j, "kelvaro").results.front());
   const fe::run_result r = run_program(j, "kelvaro");
   if (fe::written_by_run(before, r, "kelvaro", window_title)) view_editor(j, "bvs");
 }
@@ -363,14 +365,22 @@ void select_workdir(kelvaro_job& j) {
 }
 
 // The run of a job: the running box's Stop ends it; the last results stay as
-// they were: the valences, their summary and the restraints for the refinement.
+// they were: the valences, their summary and the restraints for the
+// refinement, each by its whole name in the working directory. The
+// restraints have one name for every job of a folder: the lock of that name
+// keeps two jobs of one folder from running at once, and a stop of one puts
+// back the restraints as they were before it.
 fe::run_request run_request_of(const kelvaro_job& j, const std::string& program) {
   const std::string code = j.file_code.blank() ? j.path_code.str() : j.file_code.str();
+  const std::string dir = kit::os::cwd();
+  const auto whole = [&](const std::string& name) {
+    return std::filesystem::path(name).is_absolute() ? name : dir + kit::os::dir_separator() + name;
+  };
   return {{trimmed(program), code},
-          kit::os::cwd(),
+          dir,
           0,
           window_title,
-          {code + ".bvs", code + "_sum.bvs", "Talv_Restraints.tpcr"},
+          {whole(code + ".bvs"), whole(code + "_sum.bvs"), whole(restraints_file)},
           dlg_running};
 }
 

@@ -3,6 +3,7 @@
 // programs.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,37 +271,92 @@ std::string last_lines(const std::string& file) {
 }  // namespace
 
 namespace {
-// The files a run of the refinement program writes beside the job: those of
-// the "&Editor" scan, the profile and the new job, and with several patterns
-// the profile of each (<job>_1.prf, <job>_2.prf, ...).
-std::vector<std::string> run_results(const job_place& place, int patterns) {
+// The files a run of the refinement program may write beside the job, the
+// job itself apart (C the job, S the suffix of a pattern: "" in a job of one
+// pattern, "_1", "_2", ... in a job of several; P the number of a phase):
+//   C.new  C.out  C.sum  C.sym  C.rpa  C.sav  C.sim  C.cif  C.ins  C.inp  C.dis
+//   CS.prf  CS.hkl  CS.fou  CS.bac  CS.sub  CS.atm  CS.mic      each pattern
+//   CP.atm  CP.sch  CP.zvt (the viewer's scene)                 each phase
+//   CPS.hkl  CPS.sub  CPS.mic  CPS.int  CSP.prf  CPS_cltr.int   each phase in each pattern
+// The job's data, resolution, shape and correction files are only read.
+std::vector<std::string> run_results(const job_place& place, int patterns, int phases) {
   std::vector<std::string> out;
   const std::string stem = place.folder + win.dir_sep + place.base;
-  for (const scan_entry& e : scan_table) out.push_back(stem + "." + std::string(e.ext));
-  for (const char* ext : {"prf", "new"}) out.push_back(stem + "." + ext);
-  for (int n = 1; patterns > 1 && n <= patterns; ++n) out.push_back(stem + "_" + std::to_string(n) + ".prf");
+  for (const char* ext : {"new", "out", "sum", "sym", "rpa", "sav", "sim", "cif", "ins", "inp", "dis"})
+    out.push_back(stem + "." + ext);
+  std::vector<std::string> suffixes = {""};
+  for (int n = 1; patterns > 1 && n <= patterns; ++n) suffixes.push_back("_" + std::to_string(n));
+  for (const std::string& s : suffixes)
+    for (const char* ext : {"prf", "hkl", "fou", "bac", "sub", "atm", "mic"}) out.push_back(stem + s + "." + ext);
+  for (int p = 1; p <= phases; ++p) {
+    const std::string ph = std::to_string(p);
+    for (const char* ext : {"atm", "sch", "zvt"}) out.push_back(stem + ph + "." + ext);
+    for (const std::string& s : suffixes) {
+      for (const char* ext : {"hkl", "sub", "mic", "int"}) out.push_back(stem + ph + s + "." + ext);
+      out.push_back(stem + s + ph + ".prf");
+      out.push_back(stem + ph + s + "_cltr.int");
+    }
+  }
   return out;
 }
 
-kit::front_end::run_request run_request_of(const std::vector<std::string>& argv, int patterns) {
+std::string job_file_of(const job_place& place) { return place.folder + win.dir_sep + place.base + ".pcr"; }
+
+kit::front_end::run_request run_request_of(const std::vector<std::string>& argv, int patterns, int phases) {
   const job_place place = place_of_job();
   kit::front_end::run_request run;
   run.argv = argv;
   run.dir = place.folder;
   if (const gui::window_rec* main = gui::window(0)) run.box_title = main->spec.title;
   run.own_start_box = true;
-  run.results = run_results(place, patterns);
+  run.results = run_results(place, patterns, phases);
+  // The job file: the window saves it, and a person may edit it during the
+  // run; a stop asks before it puts back one that changed.
+  run.job_files = {job_file_of(place)};
   return run;
 }
 }  // namespace
 
 void offer_left_copies() {
   if (job_code.blank()) return;
-  // The job is not read yet: every pattern a job may hold.
-  kit::front_end::offer_left_copies(run_request_of({win.Quorvel, base_name(job_code.trimmed())}, max_patterns));
+  // The job is not read yet: the names of every pattern and phase a job may
+  // hold, of those that are there now or have a copy beside them (a killed
+  // run's file, or the copy of one it removed).
+  kit::front_end::run_request run =
+      run_request_of({win.Quorvel, base_name(job_code.trimmed())}, max_patterns, max_phases);
+  const job_place place = place_of_job();
+  const std::vector<std::string> names = kit::os::list(place.folder, place.base + "*");
+  std::erase_if(run.results, [&](const std::string& result) {
+    const std::string name = base_name(result);
+    return std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+      return n == name || n.starts_with(name + ".kept");
+    });
+  });
+  kit::front_end::offer_left_copies(run);
 }
 
+namespace {
+// True when a run of the job could start now; else the box names the run
+// that writes one of its files. Asked before the job is saved, so that a Run
+// refused leaves the job file of the run that is going as that run has it.
+bool no_run_going() {
+  if (job_code.blank()) return true;
+  const kit::front_end::run_request run =
+      run_request_of({win.Quorvel, base_name(job_code.trimmed())}, job.NPATT, job.Nph);
+  kit::front_end::run_holder holder;
+  const kit::front_end::run_lock probe = kit::front_end::run_lock::take(run, &holder);
+  if (probe.held() || probe.unguarded()) return true;
+  gui::box_request b;
+  b.icon = gui::box_icon::stop;
+  b.text = kit::front_end::busy_text(holder);
+  b.title = run.box_title;
+  gui::message_box(b);
+  return false;
+}
+}  // namespace
+
 void run_quorv() {
+  if (!no_run_going()) return;
   // A job never saved is saved first (its Save dialog); Cancel stops the run.
   if (job_code.blank() || win.pcr_saved == 0) {
     save_pcrfile();
@@ -328,12 +384,12 @@ void run_quorv() {
     return;
   }
   const job_place place = place_of_job();
-  kit::front_end::run_request run = run_request_of(argv, job.NPATT);
+  kit::front_end::run_request run = run_request_of(argv, job.NPATT, job.Nph);
   // What the program says on its standard output and error goes to a file of
   // our own, shown when the run fails (the editor has no console to show it).
   const std::string said = said_file();
   run.output = said;
-  const std::string pcr = place.folder + win.dir_sep + place.base + ".pcr";
+  const std::string pcr = job_file_of(place);
   const kit::front_end::file_mark job_before = kit::front_end::mark_file(pcr);
   const kit::front_end::run_result r = kit::front_end::run_console_program(run);
   const std::string message = said.empty() ? std::string() : last_lines(said);
@@ -343,17 +399,27 @@ void run_quorv() {
     not_started(argv, "Quorvel", r.error);
     return;
   }
-  if (r.stopped) {
+  // A run ended by a signal from outside: the kit's box said so and offered
+  // the earlier files back. Put back, it is a stopped run's end.
+  if (r.stopped || (r.signal != 0 && r.put_back)) {
     // As the other front ends say: what is beside the job is not this run's.
     error_message(kit::front_end::not_written_text(place.base + ".out", argv[0], -1));
     // The job file as the stop leaves it (a put back that failed is named
-    // in its box): no question of an outside change about it.
+    // in its box): no question of an outside change about it. A job file
+    // changed during the run and kept so at the person's word is not the
+    // window's job: the next message asks whether to re-load it.
+    const bool kept = std::any_of(r.kept_job_files.begin(), r.kept_job_files.end(),
+                                  [&](const kit::front_end::kept_job_file& k) { return k.file == pcr; });
     const kit::os::file_stamp st = kit::os::stamp(pcr);
-    if (st.size > 0 && win.pcr_file_info[0] > 0)
+    if (!kept && st.size > 0 && win.pcr_file_info[0] > 0)
       win.pcr_file_info = {static_cast<int>(st.size), st.year, st.month, st.day, st.hour, st.minute, st.second};
     return;
   }
-  if (r.exit_code != 0) {
+  if (r.signal != 0) {
+    // Its files kept as it left them: the job is offered again when it
+    // rewrote it.
+    if (!kit::front_end::rewritten(job_before)) return;
+  } else if (r.exit_code != 0) {
     // A failed refinement is named with what it said; its job is offered
     // again only when it rewrote it.
     std::string text = base_name(argv[0]) + (r.exit_code > 0 ? " ended with exit status " + std::to_string(r.exit_code)

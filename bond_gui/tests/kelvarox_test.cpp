@@ -3,12 +3,15 @@
 // CIF import, the runs of Kelvaro (faked, a stub script on PATH, none
 // installed) and the editor windows.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -598,20 +601,21 @@ TEST_F(kelvarox, a_stop_on_a_full_or_read_only_disk_never_shows_the_stopped_vale
   }
 }
 
-// A Kelvarox window and its run killed in the middle leave the killed run's
-// valences and the copy of the earlier ones: the next start names them and
-// Yes puts them back; while another window runs the job in this folder, Run
-// here is refused at once naming it, and a stop here after that run has
-// finished gives back its results.
-TEST_F(kelvarox, a_killed_session_is_told_at_the_start_and_a_run_going_elsewhere_is_never_undone) {
+// Files named as the kit names its copies that no run of the kit made are
+// the person's (valences copied by hand): the start offers nothing and
+// leaves them. While another window runs the job in this folder, Run here is
+// refused at once naming it, and a stop here after that run has finished
+// gives back its results.
+TEST_F(kelvarox, copies_made_by_hand_are_left_and_a_run_going_elsewhere_is_never_undone) {
   write("ab12.zkf", ab12);
-  write("ab12.bvs", "the killed run's valences\n");
-  write("ab12.bvs.kept", "earlier valences\n");
-  s.answer(1, "ab12.bvs: " + (dir / "ab12.bvs.kept").string()).close(0);
+  write("ab12.bvs", "the valences\n");
+  write("ab12.bvs.kept", "my own copy of earlier valences\n");
+  s.close(0);
   EXPECT_EQ(run({"ab12.zkf"}), 0);
   EXPECT_TRUE(s.done()) << s.steps_left();
-  EXPECT_EQ(slurp(dir / "ab12.bvs"), "earlier valences\n");
-  EXPECT_FALSE(fs::exists(dir / "ab12.bvs.kept"));
+  EXPECT_TRUE(s.boxes().empty());
+  EXPECT_EQ(slurp(dir / "ab12.bvs"), "the valences\n");
+  EXPECT_EQ(slurp(dir / "ab12.bvs.kept"), "my own copy of earlier valences\n");
 
   kit_test::other_run other({{"kelvaro", "ab12"}, dir.string(), 0, "", {(dir / "ab12.bvs").string()}},
                             {{(dir / "ab12.bvs").string(), "the other window's valences\n"}});
@@ -639,6 +643,7 @@ TEST_F(kelvarox, a_killed_session_is_told_at_the_start_and_a_run_going_elsewhere
   EXPECT_TRUE(s.done()) << s.steps_left();
   EXPECT_EQ(started, 1);
   EXPECT_EQ(slurp(dir / "ab12.bvs"), "the other window's valences\n");
+  EXPECT_EQ(slurp(dir / "ab12.bvs.kept"), "my own copy of earlier valences\n");
 }
 
 TEST_F(kelvarox, an_old_bvs_is_not_shown_after_a_run_that_did_not_write_it) {
@@ -773,6 +778,199 @@ TEST_F(kelvarox_process, without_kelvaro_on_the_path_the_box_names_it) {
   EXPECT_TRUE(s.done());
   ASSERT_EQ(s.boxes().size(), 1u);
   EXPECT_EQ(s.boxes()[0].request.text.rfind("kelvaro is not installed or cannot be started", 0), 0u);
+}
+
+
+// Kelvaro replaced by a shell script that writes its results, tells the test
+// it runs (marks/ready_<job>, holding its process and the one above it) and
+// waits for the test's go (marks/go_<job>).
+class kelvarox_stand_in : public kelvarox_process {
+ protected:
+  fs::path marks;
+  void SetUp() override {
+    kelvarox_process::SetUp();
+    marks = dir / "marks";
+    fs::create_directories(marks);
+    write("bin/kelvaro",
+          "#!/bin/sh\nM='" + marks.string() + "'\n"
+          "echo \"valences of $1\" > \"$1.bvs\"\n"
+          "echo \"summary of $1\" > \"$1_sum.bvs\"\n"
+          "echo \"restraints of $1\" > Talv_Restraints.tpcr\n"
+          "echo \"$$ $PPID\" > \"$M/ready.tmp\"; mv \"$M/ready.tmp\" \"$M/ready_$1\"\n"
+          "while [ ! -e \"$M/go_$1\" ]; do sleep 0.05; done\n");
+    fs::permissions(dir / "bin" / "kelvaro", fs::perms::owner_all);
+    kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
+  }
+  // Waits for a file a stand-in or a window makes (a handshake, not a time):
+  // false only when it never comes, after two minutes.
+  static bool wait_for(const fs::path& p) {
+    for (int k = 0; k < 12000; ++k) {
+      if (fs::exists(p)) return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+  static void until(script& sc, const fs::path& p) {
+    sc.then([p] { ASSERT_TRUE(wait_for(p)) << p; }).in_work();
+  }
+  // Waits until no run holds the name (every process of the run has ended).
+  static bool until_free(const fs::path& file) {
+    kit::front_end::run_request r;
+    r.argv = {"test"};
+    r.results = {file.string()};
+    for (int k = 0; k < 12000; ++k) {
+      kit::front_end::run_lock lock = kit::front_end::run_lock::take(r, nullptr);
+      if (lock.held() || lock.unguarded()) return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+  static std::vector<std::string> texts_of(const script& sc) {
+    std::vector<std::string> t;
+    for (const auto& b : sc.boxes()) t.push_back(b.request.text);
+    return t;
+  }
+  // A Kelvarox window of its own process on the job, with the steps given;
+  // it writes the texts of its boxes, one a line, to marks/<name>, then ends.
+  pid_t window_process(const std::string& name, const std::string& zkf, const std::function<void(script&)>& steps) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    script w;
+    kit::os::set_process_runner({});
+    kp::job = kp::kelvaro_job{};
+    steps(w);
+    run({zkf});
+    std::string all;
+    for (std::string t : texts_of(w)) {
+      std::replace(t.begin(), t.end(), '\n', ' ');
+      all += t + "\n";
+    }
+    std::ofstream(marks / (name + ".tmp")) << all;
+    fs::rename(marks / (name + ".tmp"), marks / name);
+    ::_exit(0);
+  }
+};
+
+// Two jobs of one folder share the restraints file. While a.zkf runs,
+// `kelvarox b.zkf` offers nothing at its start and leaves a's copy of the
+// earlier restraints, and its Run is refused at once naming a's run. Then
+// a's Stop puts back the earlier restraints and valences, and no box names
+// a file that is not there; after a's normal end instead, its results stay
+// and no copy is left; b then runs.
+TEST_F(kelvarox_stand_in, two_jobs_of_one_folder_exclude_each_other_and_a_stop_puts_the_shared_restraints_back) {
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "a stopped" : "a ends");
+    for (const auto& e : fs::directory_iterator(marks)) fs::remove(e.path());
+    write("a.zkf", ab12);
+    write("b.zkf", ab12);
+    write("a.bvs", "earlier valences of a\n");
+    write("a_sum.bvs", "earlier summary of a\n");
+    write("Talv_Restraints.tpcr", "earlier restraints\n");
+    fs::remove(dir / "b.bvs");
+    // b's window, started while a runs.
+    const pid_t b = window_process("b_boxes", "b.zkf", [&](script& w) {
+      wait_for(marks / "b_start");  // started while a runs
+      w.command(kp::cmd_run).answer(1, "is going in this folder").close(0);
+    });
+    ASSERT_GT(b, 0);
+    std::string restraints_copy;
+    script sa;
+    kit::os::set_process_runner({});
+    sa.command(kp::cmd_run);
+    until(sa, marks / "ready_a");
+    sa.then([&] {
+        std::ofstream(marks / "b_start") << "";
+        ASSERT_EQ(::waitpid(b, nullptr, 0), b);
+        restraints_copy = slurp(dir / "Talv_Restraints.tpcr.kept");
+      }).in_work();
+    if (stopped) {
+      sa.button(kp::dlg_running, 2).in_work().answer(1, "was not written by this run (kelvaro was stopped)").close(0);
+    } else {
+      sa.then([&] { std::ofstream(marks / "go_a") << ""; }).in_work().close(1).close(0);
+    }
+    EXPECT_EQ(run({"a.zkf"}), 0);
+    EXPECT_TRUE(sa.done()) << sa.steps_left();
+    const std::vector<std::string> b_boxes = lines_of(slurp(marks / "b_boxes"));
+    ASSERT_EQ(b_boxes.size(), 1u) << slurp(marks / "b_boxes");  // the refusal, no offer
+    EXPECT_NE(b_boxes[0].find("A run of kelvaro on a is going in this folder"), std::string::npos) << b_boxes[0];
+    EXPECT_FALSE(fs::exists(dir / "b.bvs"));
+    EXPECT_EQ(restraints_copy, "earlier restraints\n");  // left by b's start and refused Run
+    for (const std::string& t : texts_of(sa)) EXPECT_EQ(t.find(".kept"), std::string::npos) << t;
+    EXPECT_EQ(slurp(dir / "Talv_Restraints.tpcr"), stopped ? "earlier restraints\n" : "restraints of a\n");
+    EXPECT_EQ(slurp(dir / "a.bvs"), stopped ? "earlier valences of a\n" : "valences of a\n");
+    EXPECT_EQ(slurp(dir / "a_sum.bvs"), stopped ? "earlier summary of a\n" : "summary of a\n");
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().string().find(".kept"), std::string::npos) << e.path();
+
+    // b runs now, and leaves a's valences as they are.
+    ASSERT_TRUE(until_free(dir / "Talv_Restraints.tpcr"));
+    std::ofstream(marks / "go_b") << "";
+    script sb;
+    kit::os::set_process_runner({});
+    sb.command(kp::cmd_run).close(1).close(0);
+    EXPECT_EQ(run({"b.zkf"}), 0);
+    EXPECT_TRUE(sb.done()) << sb.steps_left();
+    EXPECT_TRUE(sb.boxes().empty());
+    EXPECT_EQ(slurp(dir / "b.bvs"), "valences of b\n");
+    EXPECT_EQ(slurp(dir / "Talv_Restraints.tpcr"), "restraints of b\n");
+    EXPECT_EQ(slurp(dir / "a.bvs"), stopped ? "earlier valences of a\n" : "valences of a\n");
+  }
+}
+
+// Kelvarox killed while its run goes on: the run lives and holds its files;
+// a new Kelvarox on the job offers nothing at its start and its Run is
+// refused. After the run's normal end, the next start keeps its results and
+// removes the copies of the earlier ones with a line. Window and run killed
+// together instead: the next start names each file and its copy; Yes puts
+// the earlier files back.
+TEST_F(kelvarox_stand_in, a_run_outlives_its_killed_window_and_a_run_killed_with_it_is_offered_back) {
+  for (const bool with_run : {false, true}) {
+    SCOPED_TRACE(with_run ? "window and run killed" : "window killed");
+    for (const auto& e : fs::directory_iterator(marks)) fs::remove(e.path());
+    write("ab12.zkf", ab12);
+    write("ab12.bvs", "earlier valences\n");
+    write("Talv_Restraints.tpcr", "earlier restraints\n");
+    fs::remove(dir / "ab12_sum.bvs");
+    const pid_t w = window_process("w_boxes", "ab12.zkf", [](script& sc) {
+      sc.command(kp::cmd_run).then([] { ::pause(); }).in_work();
+    });
+    ASSERT_GT(w, 0);
+    ASSERT_TRUE(wait_for(marks / "ready_ab12"));
+    long runner = 0, keeper = 0;
+    {
+      std::istringstream in(slurp(marks / "ready_ab12"));
+      in >> runner >> keeper;
+    }
+    ::kill(w, SIGKILL);
+    ASSERT_EQ(::waitpid(w, nullptr, 0), w);
+    if (with_run) {
+      if (keeper > 1 && keeper != ::getpid()) ::kill(static_cast<pid_t>(keeper), SIGKILL);
+      ::kill(static_cast<pid_t>(runner), SIGKILL);
+    } else {
+      EXPECT_TRUE(kit_test::process_lives(runner));
+      script again;
+      kit::os::set_process_runner({});
+      again.command(kp::cmd_run).answer(1, "A run of kelvaro on ab12 is going in this folder").close(0);
+      EXPECT_EQ(run({"ab12.zkf"}), 0);
+      EXPECT_TRUE(again.done()) << again.steps_left();
+      EXPECT_EQ(again.boxes().size(), 1u);  // no offer of the live run's copies
+      EXPECT_EQ(slurp(dir / "ab12.bvs"), "valences of ab12\n");
+      std::ofstream(marks / "go_ab12") << "";
+    }
+    ASSERT_TRUE(until_free(dir / "ab12.bvs"));
+    script next;
+    next.answer(1, with_run ? "ab12.bvs" : "ended while its window was gone").close(0);
+    EXPECT_EQ(run({"ab12.zkf"}), 0);
+    EXPECT_TRUE(next.done()) << next.steps_left();
+    ASSERT_EQ(next.boxes().size(), 1u);
+    EXPECT_NE(next.boxes()[0].request.text.find((dir / "ab12.bvs.kept").string()), std::string::npos)
+        << next.boxes()[0].request.text;
+    EXPECT_EQ(slurp(dir / "ab12.bvs"), with_run ? "earlier valences\n" : "valences of ab12\n");
+    EXPECT_EQ(slurp(dir / "Talv_Restraints.tpcr"), with_run ? "earlier restraints\n" : "restraints of ab12\n");
+    if (!with_run) EXPECT_TRUE(fs::exists(dir / "ab12_sum.bvs"));
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().string().find(".kept"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace

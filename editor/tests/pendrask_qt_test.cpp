@@ -5,6 +5,7 @@
 // and (run on a 1280 x 1024 screen) the kit's layout rules over the dialogs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include "job/quorvel_params.h"
 #include "kit/gui/backend.h"
 #include "kit/gui/front_end.h"
+#include "kit/gui/script.h"
 #include "kit/os/os.h"
 #include "kit/qt/qt_internal.h"
 #include "kit/qt/qt_start.h"
@@ -268,26 +270,58 @@ TEST(pendrask_qt, the_refinement_run_shows_the_running_box_and_stops_from_it) {
   kit::qt::uninstall();
 }
 
-// A Pendrask session killed during its refinement left the job that run
-// rewrote and the copy of the earlier one: on screen, the next start shows a
-// box naming them before the job is opened, and a click on Yes, as the
-// platform delivers it, opens the earlier job.
+// A Pendrask session and its refinement killed together (the window on the
+// scripted model in a process of its own, a stand-in that rewrites the job):
+// on screen, the next start shows a box naming the job and its copy before
+// the job is opened, and a click on Yes, as the platform delivers it, opens
+// the earlier job.
 TEST(pendrask_qt, the_start_after_a_killed_refinement_asks_before_the_job_is_opened) {
-  kit::qt::install(g_argc, g_argv);
   namespace fs = std::filesystem;
   namespace gui = kit::gui;
   const fs::path example = fs::path(PENDRASK_EXAMPLE_DIR);
   const fs::path dir = fs::temp_directory_path() / ("pendrask_qt_killed_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  fs::remove_all(dir);
+  fs::create_directories(dir / "bin");
   for (const char* f : {"rutile.pcr", "rutile_xray.dat", "rutile_neutron.dat"})
     fs::copy_file(example / f, dir / f, fs::copy_options::overwrite_existing);
-  fs::rename(dir / "rutile.pcr", dir / "rutile.pcr.kept");
-  std::string killed = kit_test::read_file((dir / "rutile.pcr.kept").string());
-  killed.replace(0, killed.find('\n'), "Killed run's job");
-  kit_test::write_file((dir / "rutile.pcr").string(), killed);
+  const fs::path stub = dir / "bin" / "quorvex_stub", ready = dir / "bin" / "ready";
+  std::ofstream(stub) << "#!/bin/sh\nsed '1s/.*/Killed run'\"'\"'s job/' \"$1.pcr\" > \"$1.tmp\" && mv \"$1.tmp\" \"$1.pcr\"\n"
+                         "echo \"$$ $PPID\" > \"" << ready.string() << ".tmp\"; mv \"" << ready.string() << ".tmp\" \""
+                      << ready.string() << "\"\nwhile :; do sleep 1; done\n";
+  fs::permissions(stub, fs::perms::owner_all);
+  std::ofstream(dir / ".pendrask_set") << "  Quorvel = " << stub.string() << "\n";
   const std::string home = kit::os::cwd();
   kit::os::change_dir(dir.string());
   kit::os::set_env("HOME", dir.string());
+  const pid_t window = ::fork();
+  if (window == 0) {
+    kit::model::script s;
+    kit::os::set_process_runner({});
+    s.command(40013).then([] { ::pause(); }).in_work();
+    pendrask::pendrask_program({"rutile.pcr"});
+    ::_exit(1);
+  }
+  ASSERT_GT(window, 0);
+  for (int k = 0; k < 12000 && !fs::exists(ready); ++k) ::usleep(10000);  // the stand-in's word
+  ASSERT_TRUE(fs::exists(ready));
+  long runner = 0, keeper = 0;
+  std::ifstream(ready) >> runner >> keeper;
+  ::kill(window, SIGKILL);
+  if (keeper > 1 && keeper != ::getpid()) ::kill(static_cast<pid_t>(keeper), SIGKILL);
+  if (runner > 1) ::kill(static_cast<pid_t>(runner), SIGKILL);
+  ::waitpid(window, nullptr, 0);
+  {
+    // Until every process of the killed run has gone (a sleep it started
+    // holds its locks a moment longer).
+    kit::front_end::run_request r;
+    r.argv = {"test"};
+    r.results = {(dir / "rutile.pcr").string()};
+    for (int k = 0; k < 12000; ++k) {
+      if (kit::front_end::run_lock::take(r, nullptr).held()) break;
+      ::usleep(10000);
+    }
+  }
+  kit::qt::install(g_argc, g_argv);
   int stage = 0, polls = 0;
   QStringList boxes;
   std::string title;
@@ -310,8 +344,7 @@ TEST(pendrask_qt, the_start_after_a_killed_refinement_asks_before_the_job_is_ope
   EXPECT_EQ(pendrask::pendrask_program({"rutile.pcr"}), 0);
   EXPECT_LT(polls, 4000);
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].contains("rutile.pcr: " + QString::fromStdString((dir / "rutile.pcr.kept").string())))
-      << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].contains(QString::fromStdString((dir / "rutile.pcr.kept").string()))) << boxes[0].toStdString();
   EXPECT_EQ(title, "Rutile TiO2: X-ray and neutron patterns");
   EXPECT_FALSE(fs::exists(dir / "rutile.pcr.kept"));
   kit::os::change_dir(home);

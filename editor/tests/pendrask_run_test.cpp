@@ -88,8 +88,9 @@ TEST_F(runs, the_refinement_program_gets_the_job_code_and_the_data_argument) {
 
 // The refinement run waits in the running box: Stop, or Yes to the close
 // box's question, ends it and puts the job's files back as they stood (a
-// listing it began is removed), with no question about re-loading and a box
-// saying the listing is not this run's; a run let go asks it.
+// listing it began is removed; the job file it rewrote after Yes to the
+// question naming it), with no question about re-loading and a box saying
+// the listing is not this run's; a run let go asks it.
 TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_files_back) {
   namespace fe = kit::front_end;
   struct way {
@@ -99,10 +100,17 @@ TEST_F(runs, the_refinement_run_stops_from_the_running_box_and_puts_the_job_file
   };
   const way ways[] = {
       {"Stop", [](kit::model::script& s) {
-         s.button(fe::running_box, 2).in_work().answer(1, "The file job.out was not written by this run (quorvex was stopped)");
+         s.button(fe::running_box, 2)
+             .in_work()
+             .answer(1, "The job file job.pcr was changed during the run")
+             .answer(1, "The file job.out was not written by this run (quorvex was stopped)");
        }, true},
       {"close box, Yes", [](kit::model::script& s) {
-         s.close(0).in_work().answer(1, "Stop the running calculation?").answer(1, "job.out was not written by this run");
+         s.close(0)
+             .in_work()
+             .answer(1, "Stop the running calculation?")
+             .answer(1, "The job file job.pcr was changed during the run")
+             .answer(1, "job.out was not written by this run");
        }, true},
       {"nothing", [](kit::model::script& s) { s.answer(2, "Re-load PCR File?").answer(2, "modified by external program"); }, false},
   };
@@ -167,6 +175,7 @@ TEST_F(runs, the_stop_of_a_two_pattern_refinement_puts_back_the_profile_of_each_
   s.command(40013)
       .button(fe::running_box, 2)
       .in_work()
+      .answer(1, "The job file rutile.pcr was changed during the run")
       .answer(1, "The file rutile.out was not written by this run (quorvex was stopped)")
       .command(40005);
   EXPECT_EQ(run(s, {"rutile.pcr"}), 0);
@@ -201,6 +210,7 @@ TEST_F(runs, after_a_stop_whose_put_back_failed_no_reload_of_the_stopped_job_is_
   s.command(40013)
       .button(fe::running_box, 2)
       .in_work()
+      .answer(1, "The job file rutile.pcr was changed during the run")
       .answer(1, "rutile.pcr: the earlier file could not be put back (Read-only file system)")
       .answer(1, "The file rutile.out was not written by this run (quorvex was stopped)")
       .command(40005);
@@ -210,32 +220,34 @@ TEST_F(runs, after_a_stop_whose_put_back_failed_no_reload_of_the_stopped_job_is_
   for (const auto& b : s.boxes()) EXPECT_EQ(b.request.text.find("modified by external program"), std::string::npos);
 }
 
-// Pendrask and its refinement killed in the middle leave the job the killed
-// run rewrote and the copies of the earlier files: the next start names each
-// file and its copy before the job is opened; Yes opens the earlier job, No
-// the one that is there; no copy stays either way.
-TEST_F(runs, the_start_after_a_killed_refinement_names_the_copies_before_the_job_is_opened) {
-  for (const int answer : {1, 2}) {
-    SCOPED_TRACE(answer == 1 ? "Yes" : "No");
-    rutile_job(dir);
-    const std::string earlier = file_text("rutile.pcr");
-    std::string killed = earlier;
-    killed.replace(0, killed.find('\n'), "Killed run's job");
-    for (const char* f : {"rutile.pcr", "rutile_1.prf"}) std::filesystem::rename(f, std::string(f) + ".kept");
-    write_text("rutile.pcr", killed);
-    write_text("rutile_1.prf", "the killed run's profile\n");
-    std::string title;
-    kit::model::script s;
-    s.answer(answer, "rutile.pcr: " + dir + "/rutile.pcr.kept\nrutile_1.prf: " + dir + "/rutile_1.prf.kept")
-        .then([&] { title = std::string(job.title.trimmed()); })
-        .command(40005);
-    EXPECT_EQ(run(s, {"rutile.pcr"}), 0);
-    EXPECT_TRUE(s.done()) << s.steps_left();
-    EXPECT_EQ(title, answer == 1 ? "Rutile TiO2: X-ray and neutron patterns" : "Killed run's job");
-    EXPECT_EQ(file_text("rutile_1.prf"), answer == 1 ? "earlier profile of the X-ray pattern\n" : "the killed run's profile\n");
-    EXPECT_FALSE(kit::os::file_exists("rutile.pcr.kept"));
-    EXPECT_FALSE(kit::os::file_exists("rutile_1.prf.kept"));
-  }
+// Files named as the kit names its copies ("rutile.pcr.kept") that no run
+// of the kit made are the person's (a job copied by hand, with a note): a
+// start offers nothing and leaves them, and a run and its stop leave them.
+TEST_F(runs, copies_a_person_made_by_hand_are_never_offered_moved_or_removed) {
+  namespace fe = kit::front_end;
+  rutile_job(dir);
+  write_text("rutile.pcr.kept", "my own copy of the job, with a note\n");
+  write_text("rutile_1.prf.kept", "my own copy of a profile\n");
+  write_text("rutile.out.kept", "my own copy of a listing\n");
+  kit::model::script s;
+  s.program("quorvex", [&](const std::vector<std::string>&, const std::string& d) {
+    write_text(d + "/rutile.out", "the stopped run's listing");
+    kit::os::call_wait_hook(kit::os::wait_phase::tick);  // the user's Stop
+    return 0;
+  });
+  s.command(40013)
+      .button(fe::running_box, 2)
+      .in_work()
+      .answer(1, "The file rutile.out was not written by this run (quorvex was stopped)")
+      .command(40005);
+  EXPECT_EQ(run(s, {"rutile.pcr"}), 0);
+  EXPECT_TRUE(s.done()) << s.steps_left();
+  EXPECT_EQ(s.boxes().size(), 1u);
+  EXPECT_EQ(file_text("rutile.out"), "earlier listing\n");
+  EXPECT_EQ(file_text("rutile.pcr.kept"), "my own copy of the job, with a note\n");
+  EXPECT_EQ(file_text("rutile_1.prf.kept"), "my own copy of a profile\n");
+  EXPECT_EQ(file_text("rutile.out.kept"), "my own copy of a listing\n");
+  EXPECT_EQ(file_text("rutile_1.prf"), "earlier profile of the X-ray pattern\n");
 }
 
 // A refinement that fails is named with its status and what it said on its
