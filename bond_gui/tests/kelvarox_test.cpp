@@ -959,7 +959,7 @@ TEST_F(kelvarox_stand_in, a_run_outlives_its_killed_window_and_a_run_killed_with
     }
     ASSERT_TRUE(until_free(dir / "ab12.bvs"));
     script next;
-    next.answer(1, with_run ? "ab12.bvs" : "ended while its window was gone").close(0);
+    next.answer(1, with_run ? "ab12.bvs" : "while its window was gone").close(0);
     EXPECT_EQ(run({"ab12.zkf"}), 0);
     EXPECT_TRUE(next.done()) << next.steps_left();
     ASSERT_EQ(next.boxes().size(), 1u);

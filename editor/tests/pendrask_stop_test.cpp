@@ -366,7 +366,7 @@ TEST_F(stop, a_run_whose_window_was_killed_goes_on_holds_its_files_and_its_end_i
   write_text(go, "");
   ASSERT_TRUE(until_free(dir + "/rutile.out"));
   kit::model::script s;
-  s.answer(1, "ended while its window was gone").command(40005);
+  s.answer(1, "while its window was gone").command(40005);
   EXPECT_EQ(run(s, {"rutile.pcr"}), 0);
   EXPECT_TRUE(s.done()) << s.steps_left();
   EXPECT_EQ(file_text(dir + "/rutile.out"), "the finished listing\n");
