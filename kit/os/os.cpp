@@ -368,6 +368,12 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
       // The program may have ended while the stop was asked for (the
       // question open): then it is a finished run.
       if (!hear()) break;
+      // Its group all gone, the program ended before the stop and its keeper
+      // is still writing its end down: that word is waited for.
+      if (!group_lives(pid)) {
+        while (hear()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        break;
+      }
       r.stopped = true;
       ::kill(-pid, SIGTERM);
       // Its end, and the end of all it started, before the files are judged.
