@@ -183,17 +183,38 @@ run_name_lock run_name_lock::take(const std::string& key, const std::string& pro
       lock.unguarded_ = true;
       return lock;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    std::string text;
+    if (!locked) {
       // The holder writes its lines just after taking the lock: a run asked
-      // for at the same instant may look before they are there.
-      std::string text;
+      // for at the same instant may look before they are there. A process
+      // clearing unheld lock files holds one for an instant and writes
+      // nothing: once it lets go (or has removed the file) the lock is
+      // this run's to take.
+      bool gone = false;
       for (int k = 0; k < 50; ++k) {
         char buf[4096];
         const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
         text.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
         if (std::count(text.begin(), text.end(), '\n') >= 3) break;
+        struct stat a {}, b {};
+        if (::fstat(fd, &a) != 0 || ::stat(lock.file_.c_str(), &b) != 0 || a.st_ino != b.st_ino ||
+            a.st_dev != b.st_dev) {
+          gone = true;
+          break;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+          locked = true;
+          break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
+      if (gone) {
+        ::close(fd);
+        continue;
+      }
+    }
+    if (!locked) {
       ::close(fd);
       std::istringstream in(text);
       std::string pid;
