@@ -13,6 +13,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <thread>
+#include <chrono>
+#include <sys/file.h>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +188,44 @@ TEST_F(run_locks, a_lock_stands_for_the_whole_name_in_a_fixed_folder) {
   EXPECT_EQ(run_lock_folder(), before);
   if (was) ::setenv("TMPDIR", was, 1);
   else ::unsetenv("TMPDIR");
+}
+
+// A process clearing unheld lock files holds each for an instant and writes
+// no holder's lines: a run asking meanwhile waits for it to let go (or to
+// remove the file) and takes the lock, where a real holder refuses it.
+TEST_F(run_locks, a_lock_held_an_instant_by_the_clearing_is_taken_once_let_go) {
+  ::unsetenv(run_locks_variable);
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed by the clearing" : "let go by the clearing");
+    const std::string key = run_lock_key((dir / (removed ? "b.out" : "a.out")).string());
+    const std::string file = run_lock_file(key);
+    fs::create_directories(run_lock_folder());
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t clearing = ::fork();
+    if (clearing == 0) {
+      char c;
+      [[maybe_unused]] const ssize_t n = ::read(go[0], &c, 1);  // the taker is waiting on the lock
+      if (removed) ::unlink(file.c_str());
+      ::_exit(0);  // lets go of the lock with its end
+    }
+    ::close(fd);  // the clearing's process holds it alone now
+    ::close(go[0]);
+    std::thread taker_start([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      [[maybe_unused]] const ssize_t n = ::write(go[1], "x", 1);
+    });
+    run_name_lock lock = run_name_lock::take(key, "zandrel", "job");
+    taker_start.join();
+    ::close(go[1]);
+    ::waitpid(clearing, nullptr, 0);
+    EXPECT_TRUE(lock.held());
+    EXPECT_FALSE(lock.unguarded());
+    EXPECT_EQ(lock.holder().pid, 0);
+  }
 }
 
 }  // namespace
