@@ -1,6 +1,7 @@
 #include "base/run_locks.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,8 +68,12 @@ void sweep_once(const std::string& folder, const std::string& keep) {
     if (fd < 0) continue;
     struct stat a {}, b {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &a) == 0 && ::stat(file.c_str(), &b) == 0 &&
-        a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+        a.st_ino == b.st_ino && a.st_dev == b.st_dev) {
+      // Emptied first: a run that looks at it in this instant finds no
+      // holder's lines (a dead holder's would be taken for a live one).
+      [[maybe_unused]] const int t = ::ftruncate(fd, 0);
       ::unlink(file.c_str());
+    }
     ::close(fd);
   }
 }
@@ -76,6 +81,8 @@ void sweep_once(const std::string& folder, const std::string& keep) {
 }  // namespace
 
 std::string run_lock_folder() { return "/tmp/talvanor-runs-" + std::to_string(::getuid()); }
+
+bool run_lock_folder_is_own() { return own_folder(run_lock_folder()); }
 
 std::string run_lock_key(const std::string& path) {
   std::error_code ec;
@@ -196,7 +203,12 @@ run_name_lock run_name_lock::take(const std::string& key, const std::string& pro
         char buf[4096];
         const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
         text.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-        if (std::count(text.begin(), text.end(), '\n') >= 3) break;
+        // A holder's lines count only while its process lives: those of a
+        // killed one stay in a file the clearing may hold for an instant.
+        if (std::count(text.begin(), text.end(), '\n') >= 3) {
+          const long p = std::atol(text.c_str());
+          if (p > 0 && (::kill(static_cast<pid_t>(p), 0) == 0 || errno == EPERM)) break;
+        }
         struct stat a {}, b {};
         if (::fstat(fd, &a) != 0 || ::stat(lock.file_.c_str(), &b) != 0 || a.st_ino != b.st_ino ||
             a.st_dev != b.st_dev) {

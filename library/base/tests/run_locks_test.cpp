@@ -190,8 +190,8 @@ TEST_F(run_locks, a_lock_stands_for_the_whole_name_in_a_fixed_folder) {
   else ::unsetenv("TMPDIR");
 }
 
-// A process clearing unheld lock files holds each for an instant and writes
-// no holder's lines: a run asking meanwhile waits for it to let go (or to
+// A process clearing unheld lock files holds each for an instant (a killed
+// holder's lines still in it): a run asking meanwhile waits for it to let go (or to
 // remove the file) and takes the lock, where a real holder refuses it.
 TEST_F(run_locks, a_lock_held_an_instant_by_the_clearing_is_taken_once_let_go) {
   ::unsetenv(run_locks_variable);
@@ -202,6 +202,12 @@ TEST_F(run_locks, a_lock_held_an_instant_by_the_clearing_is_taken_once_let_go) {
     fs::create_directories(run_lock_folder());
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
+    // The lines of a holder that was killed (a process that is gone).
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string lines = std::to_string(gone) + "\nirvanta\n" + (dir / "mnp").string() + "\n";
+    ASSERT_EQ(::pwrite(fd, lines.data(), lines.size(), 0), static_cast<ssize_t>(lines.size()));
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
