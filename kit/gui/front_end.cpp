@@ -246,6 +246,7 @@ copy_record read_record(const std::string& path) {
 // centuries).
 std::vector<copy_record> records_of(const std::string& key) {
   std::vector<copy_record> out;
+  if (!run_lock_folder_is_own()) return out;  // no record there is this user's
   std::error_code ec;
   for (fs::directory_iterator it(run_lock_folder(), ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() != ".run") continue;
@@ -278,7 +279,7 @@ void append_line(const std::string& record, const std::string& line) {
 // Writes the record of a kept file (whole, then renamed into place); its
 // path, or "" when it cannot be written.
 std::string write_record(const kept_file& k, const std::string& program, const std::string& job) {
-  if (k.copy.empty()) return {};
+  if (k.copy.empty() || !run_lock_folder_is_own()) return {};
   const std::string& key = k.key;
   const std::int64_t start = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())

@@ -304,6 +304,14 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
     if (n == static_cast<ssize_t>(sizeof e)) {
       while (::waitpid(program, &st, 0) < 0 && errno == EINTR) {
       }
+      // A program that could not be started has ended, as the records say.
+      static const char not_started[] = "ended 127\n";
+      for (const char* rec : records) {
+        const int fd = ::open(rec, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        [[maybe_unused]] const ssize_t w = ::write(fd, not_started, sizeof not_started - 1);
+        ::close(fd);
+      }
       tell(tell_fds[1], 'E', e, program);
       ::_exit(0);
     }

@@ -26,6 +26,9 @@
 
 // The folder of the locks and of the records of the runs' copies.
 std::string run_lock_folder();
+// True when that folder is this user's alone (made when missing): a folder
+// another user made there holds no lock or record this user's runs trust.
+bool run_lock_folder_is_own();
 // The name a lock stands for: the path made absolute, its folder resolved.
 std::string run_lock_key(const std::string& path);
 // The lock file of a name (a key).
