@@ -6,7 +6,6 @@
 #include "structure_files/io_formats_detail.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,45 +90,39 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
   if (!unit_input_file(path)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  // The file mapped (its pages are the system's file cache, not new memory
-  // of this process), or, where it cannot be, read into memory.
+  // The file read whole into a buffer kept from one reading to the next (its
+  // pages are asked for once in a process). Not mapped: a file another
+  // program cuts short while it is read would end this one.
+  thread_local std::string whole_file;
   struct stat st {};
-  std::string all;
-  std::string_view whole;
-  void* map = MAP_FAILED;
-  std::size_t mapped = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    mapped = static_cast<std::size_t>(st.st_size);
-    map = ::mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  }
-  if (map != MAP_FAILED) {
-    whole = std::string_view(static_cast<const char*>(map), mapped);
-  } else {
-    char piece[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, piece, sizeof piece);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        ::close(fd);
-        return false;
-      }
-      if (got == 0) break;
-      all.append(piece, static_cast<std::size_t>(got));
+  std::size_t want = 1 << 16;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) want = static_cast<std::size_t>(st.st_size) + 1;
+  std::size_t have = 0;
+  for (;;) {
+    if (whole_file.size() < have + want) whole_file.resize(have + want);
+    const ssize_t got = ::read(fd, whole_file.data() + have, whole_file.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return false;
     }
-    whole = all;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+    want = 1 << 16;  // a file that grew meanwhile, or one of no known size
   }
   ::close(fd);
-  struct unmap_at_end {
-    void* at;
-    std::size_t size;
-    ~unmap_at_end() {
-      if (at != MAP_FAILED) ::munmap(at, size);
-    }
-  } unmap{map, mapped};
+  const std::string_view whole(whole_file.data(), have);
   const std::string_view text = whole.substr(whole.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
   cif_ctrl_z_free = std::memchr(text.data(), 0x1a, text.size()) == nullptr;
-  if (const std::size_t bad = first_control_byte(text); bad != std::string_view::npos)
+  // A byte no text holds (an image, a program): refused by its line, the
+  // file not split (only its head is kept, for the caller's look at its
+  // first bytes).
+  if (const std::size_t bad = first_control_byte(text); bad != std::string_view::npos) {
     control = line_of_offset(text, bad);
+    raw.emplace_back(text.substr(0, std::min<std::size_t>(text.size(), 4096)));
+    if (whole_file.capacity() > (std::size_t{16} << 20)) std::string().swap(whole_file);
+    return true;
+  }
   // Split as split_lines splits (LF, CR LF, a lone CR), into an array whose
   // pages are asked for at once.
   raw.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
@@ -149,6 +142,8 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
     raw.emplace_back(p, cr ? e - 1 : e);
     p = e + 1;
   }
+  // A large file's buffer is not held for the rest of the program.
+  if (whole_file.capacity() > (std::size_t{16} << 20)) std::string().swap(whole_file);
   return true;
 }
 

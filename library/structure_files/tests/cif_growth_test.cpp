@@ -301,15 +301,16 @@ TEST(CifGrowth, RowsOverSeveralLinesReadInTimeLinearInTheRows) {
   EXPECT_LT(large / small, 8.0) << "4,000 atoms " << small << " s, 16,000 atoms " << large << " s";
 }
 
-// A file read again in one process reuses the memory of its large loops:
-// after a small loop of operators, the atom loop of 4,000 atoms (44,000
-// values, about 1.7 MB of them) takes the array the first reading left, so
-// that the resident memory after the third reading is that after the first
-// (an array asked for anew at each reading would be kept beside the others,
-// 1.7 MB more each time). Not under AddressSanitizer, whose quarantine gives
-// every block anew.
+// A file read again in one process asks the system for no new memory: the
+// lines, the file's bytes and the atom loop's 44,000 values (after a small
+// loop of operators) go into the room the first reading left, so the third
+// reading takes under a twentieth of the first one's new pages (a buffer kept
+// anew at each reading, or one that grows, would take as many). Whether the
+// atom loop takes the first reading's very array is a matter of speed, which
+// the bench measures: the allocator hands back freed room either way. Not
+// under AddressSanitizer, whose quarantine gives every block anew.
 #if !CIF_GROWTH_SANITIZED
-TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
+TEST(CifGrowth, AFileReadAgainAsksForNoNewMemory) {
   sequence s;
   std::string t = "data_again\n_cell_length_a 25.1\n_cell_length_b 30.2\n_cell_length_c 35.3\n"
                   "_cell_angle_alpha 90\n_cell_angle_beta 101.2\n_cell_angle_gamma 90\n"
@@ -333,11 +334,16 @@ TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
     crystal_cell cell;
     space_group spg;
     atom_list atoms;
+    // The pages each reading asks of the system (its minor faults): the
+    // memory of a reading again is the first reading's, not new.
     long resident[3] = {-1, -1, -1};
     int natoms = -1;
     for (long& k : resident) {
+      rusage before {}, after {};
+      getrusage(RUSAGE_SELF, &before);
       readn_set_xtal_structure_split(f.path, cell, spg, atoms, "CIF");
-      k = status_kb("VmRSS");
+      getrusage(RUSAGE_SELF, &after);
+      k = after.ru_minflt - before.ru_minflt;
       natoms = err_form ? -1 : atoms.natoms;
     }
     char out[128];
@@ -356,9 +362,9 @@ TEST(CifGrowth, AFileReadAgainReusesItsLoopMemory) {
   long first = -1, second = -1, third = -1;
   ASSERT_EQ(std::sscanf(text.c_str(), "%d %ld %ld %ld", &natoms, &first, &second, &third), 4) << text;
   EXPECT_EQ(natoms, 4000);
-  ASSERT_GT(first, 0) << "no measure of the resident memory";
-  EXPECT_LT(third - first, 512) << "resident kB after each of the three readings: " << first << " " << second << " "
-                                << third;
+  ASSERT_GT(first, 0) << "no page asked for by the first reading";
+  EXPECT_LT(third * 20, first) << "pages asked of the system by each of the three readings: " << first << " " << second
+                              << " " << third;
 }
 #endif
 
