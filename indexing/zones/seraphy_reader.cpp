@@ -187,6 +187,17 @@ std::optional<misplaced> misplaced_value(std::string_view card, const card_field
     if (g.kind == 'U')
       return misplaced{a, b, "THE VALUE " + w + " IN " + columns(a, b) + " RUNS PAST " + field_text(f) +
                                  " INTO COLUMNS THAT ARE NOT READ"};
+    // A value right-justified in its field before a full next field ("1.54060"
+    // in columns 24-30, LINCO 10 in 31-32): each part reads alone as a value
+    // of its field, as the columns take them.
+    auto reads_as = [](std::string_view t, char kind) {
+      return one_number(t) && (kind == 'F' || t.find_first_of(".EeDd") == std::string_view::npos);
+    };
+    if (numeric(g) && b == g.last && a >= f.first &&
+        reads_as(card.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(f.last - a + 1)), f.kind) &&
+        reads_as(card.substr(static_cast<std::size_t>(g.first - 1), static_cast<std::size_t>(g.last - g.first + 1)),
+                 g.kind))
+      continue;
     if (numeric(g) && w.find_first_of(".EeDd") != std::string::npos)
       return misplaced{a, b, "THE VALUE " + w + " IN " + columns(a, b) + " STANDS ACROSS " + field_text(f) +
                                  " AND " + field_text(g)};

@@ -452,6 +452,19 @@ TEST(seraphy_reader, values_that_fill_their_fields_read_as_they_stand) {
     EXPECT_EQ(f.st->parms.print_mid, 1);  // K = 1 in column 34
   }
   {
+    // A value right-justified in its field, a full integer field after it.
+    fixture f(with_end(problem("P", card_builder().at(71, "  8.0000").at(79, "30").str(), "", lines)));
+    ASSERT_TRUE(f.read());
+    EXPECT_FALSE(contains(f.st->out, "ERROR IN CARD"));
+    EXPECT_FLOAT_EQ(f.st->parms.TOLG, 0.08f);
+  }
+  {
+    // Shifted by three, the value runs past the integer field: refused.
+    fixture f(with_end(problem("P", card_builder().at(24, "   1.54060").str(), "", lines)));
+    f.read();
+    EXPECT_TRUE(contains(f.st->out, "STANDS ACROSS WAVEL (COLUMNS 21-30) AND LINCO (COLUMNS 31-32)")) << f.st->out;
+  }
+  {
     auto c = problem("P", card_builder().at(31, " 1").str(), "", lines);
     c.push_back(card_builder().at(1, "     100.0").at(11, "     150.0").at(21, "      40.0").at(31, "9").str());
     c.push_back(card_builder().at(1, "     120.0").at(11, "     180.0").str());
