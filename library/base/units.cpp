@@ -4,11 +4,13 @@
 #include "base/run_files.h"
 #include "base/run_locks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <iostream>
 #include <cstdlib>
 #include <map>
@@ -422,6 +424,17 @@ std::string mark_of(const std::string& target, const char* kind) {
 // stem and "."), and whether it is an earlier file set aside; -1 for a name
 // that is no mark of a run: NAME.tmp, NAME.bak, NAME.tmp.new, a mark without
 // a number or of number 0 are the person's.
+// ".new", ".N", ".new.N" (N a whole number): what the run adds to a
+// temporary of its own.
+bool own_temporary_suffix(std::string_view s) {
+  auto number = [](std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (s == ".new") return true;
+  if (s.starts_with(".new.")) return number(s.substr(5));
+  return s.starts_with(".") && number(s.substr(1));
+}
+
 long mark_process(const std::string& rest, bool& set_aside) {
   set_aside = false;
   for (const char* kind : {"tmp", "back", "keep"}) {
@@ -430,8 +443,11 @@ long mark_process(const std::string& rest, bool& set_aside) {
     std::size_t used = 0;
     const long pid = leading_number(rest.substr(k), used);
     const std::size_t after = k + used;
-    // NAME.tmpPID may carry a further suffix (its own temporary).
-    if (pid <= 0 || (after < rest.size() && (std::strcmp(kind, "tmp") != 0 || rest[after] != '.'))) return -1;
+    // NAME.tmpPID may carry the suffixes the run gives its own temporaries
+    // (".new", ".2", ".new.2"); any other (a person's "p21n.int.tmp4711.saved")
+    // makes the name the person's.
+    if (pid <= 0 || (after < rest.size() && (std::strcmp(kind, "tmp") != 0 || !own_temporary_suffix(rest.substr(after)))))
+      return -1;
     set_aside = std::strcmp(kind, "keep") == 0;
     return pid;
   }

@@ -743,13 +743,18 @@ TEST(units_commit, leftovers_named_without_a_process) {
   if (gone == 0) ::_exit(0);
   int st = 0;
   ::waitpid(gone, &st, 0);
-  const std::string of_gone = ".tmp" + std::to_string(gone), of_gone_new = of_gone + ".new";
+  const std::string of_gone = ".tmp" + std::to_string(gone), of_gone_new = of_gone + ".new",
+                    of_gone_2 = of_gone + ".2", of_gone_new_2 = of_gone + ".new.2",
+                    of_gone_saved = of_gone + ".saved", of_gone_dot = of_gone + ".";
   const struct {
     const char* suffix;
     bool removed;
   } cases[] = {{".tmp", false},   {".tmp0", false},          {".keep0", false}, {".back", false},
                {".keepx", false}, {".tmp12x", false},        {".bak", false},   {".tmp.new", false},
-               {".keep", false},  {of_gone.c_str(), true},   {of_gone_new.c_str(), true}};
+               {".keep", false},  {of_gone.c_str(), true},   {of_gone_new.c_str(), true},
+               {of_gone_2.c_str(), true}, {of_gone_new_2.c_str(), true},
+               // A person's names after a run's mark: kept.
+               {of_gone_saved.c_str(), false}, {of_gone_dot.c_str(), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix);
     static int round = 0;
