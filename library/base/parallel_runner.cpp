@@ -240,11 +240,12 @@ struct pool {
 // Under an address-space limit (ulimit -v, a batch system's memory limit)
 // every thread's own malloc arena would reserve its 64 MB of addresses, and
 // fifteen threads would take most of a 1 GB limit before the work asks for
-// any: the threads then share two arenas.
+// any (and a second arena may not fit at all, its malloc then failing):
+// the threads share the main one.
 void fit_arenas_to_address_limit() {
 #if defined(__GLIBC__)
   rlimit l{};
-  if (::getrlimit(RLIMIT_AS, &l) == 0 && l.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 2);
+  if (::getrlimit(RLIMIT_AS, &l) == 0 && l.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
