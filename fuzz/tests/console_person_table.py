@@ -39,6 +39,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from console_end_table import (BY_NAME, EARLIER, LEFT, PROGRAMS, copy_example, names_hold,  # noqa: E402
@@ -189,6 +190,43 @@ def as_nobody():
     os.setuid(NOBODY)
 
 
+NOBODY_BIN = []  # a folder of copies of the programs that nobody may start
+NOBODY_BIN_GUARD = threading.Lock()
+
+
+def reachable_by_others(path):
+    """Every folder above the file may be searched, and the file run, by
+    another user (a clone inside a folder of mode 0700 is not)."""
+    d = os.path.abspath(path)
+    if not os.stat(d).st_mode & 0o001:
+        return False
+    while True:
+        d = os.path.dirname(d)
+        if not os.stat(d).st_mode & 0o001:
+            return False
+        if d == "/":
+            return True
+
+
+def program_of_nobody(p):
+    """The program as nobody can start it: itself, or a copy in a folder of
+    mode 0755 where the build's folder is closed to other users."""
+    path = os.path.join(BIN, p["bin"])
+    if reachable_by_others(path):
+        return path
+    with NOBODY_BIN_GUARD:
+        if not NOBODY_BIN:
+            d = tempfile.mkdtemp(prefix="person_table_programs_")
+            os.chmod(d, 0o755)
+            NOBODY_BIN.append(d)
+        copy = os.path.join(NOBODY_BIN[0], p["bin"])
+        if not os.path.exists(copy):
+            shutil.copy2(path, copy + ".part")
+            os.chmod(copy + ".part", 0o755)
+            os.replace(copy + ".part", copy)
+    return copy
+
+
 def case_protected(p, which, as_root):
     """The earlier results made read-only by their owner (which: 'all' or
     'last'), the run made by that owner (nobody where the tests run as root)
@@ -206,7 +244,12 @@ def case_protected(p, which, as_root):
         for n in (names if which == "all" else names[-1:]):
             os.chmod(os.path.join(work, n), 0o444)
         person = os.geteuid() == 0 and not as_root
-        status, said = run(p, work, preexec_fn=as_nobody if person else None)
+        if person:
+            r = subprocess.run([program_of_nobody(p)] + p["args"], cwd=work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600, preexec_fn=as_nobody)
+            status, said = r.returncode, r.stdout.decode("latin-1")
+        else:
+            status, said = run(p, work)
         if as_root:
             ref = reference(p)
             faults = [] if status == 0 else ["exit status %d, not 0" % status]
@@ -410,6 +453,8 @@ def main():
                 failed += tell("%-8s %-24s" % (n, k), faults, said, "PERSON_TABLE_VERBOSE")
     finally:
         exfat_done()
+        for d in NOBODY_BIN:
+            shutil.rmtree(d, ignore_errors=True)
     print("%d case(s) failed" % failed)
     return 1 if failed else 0
 
