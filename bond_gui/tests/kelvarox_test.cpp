@@ -797,7 +797,7 @@ class kelvarox_stand_in : public kelvarox_process {
           "echo \"summary of $1\" > \"$1_sum.bvs\"\n"
           "echo \"restraints of $1\" > Talv_Restraints.tpcr\n"
           "echo \"$$ $PPID\" > \"$M/ready.tmp\"; mv \"$M/ready.tmp\" \"$M/ready_$1\"\n"
-          "while [ ! -e \"$M/go_$1\" ]; do sleep 0.05; done\n");
+          "n=0; while [ ! -e \"$M/go_$1\" ] && [ $n -lt 4800 ]; do sleep 0.05; n=$((n+1)); done\n");
     fs::permissions(dir / "bin" / "kelvaro", fs::perms::owner_all);
     kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);
   }

@@ -76,7 +76,7 @@ class stop : public pendrask_session {
   // handshake files; wait_go waits for the test's go.
   void stand_in(const std::string& lines) {
     const std::string script = "#!/bin/sh\nREADY='" + ready + "'\nGO='" + go +
-                               "'\nwait_go() { while [ ! -e \"$GO\" ]; do sleep 0.05; done; }\n" + lines;
+                               "'\nwait_go() { n=0; while [ ! -e \"$GO\" ] && [ $n -lt 4800 ]; do sleep 0.05; n=$((n+1)); done; }\n" + lines;
     write_text(bin + "/quorvex", script);
     fs::permissions(bin + "/quorvex", fs::perms::owner_all);
     write_text(dir + "/.pendrask_set", "  Quorvel = " + bin + "/quorvex\n");

@@ -872,7 +872,7 @@ TEST_F(irvantex_process, a_run_that_outlives_its_window_is_refused_to_a_second_w
   const std::string ready = kit_test::ready_name();
   write("bin/irvanta", "#!/bin/sh\nprintf 'finished listing\\n' > mnp.ivrs\nprintf 'finished block\\n' > mnp.zqp\n"
                        "echo $$ > " + ready + ".tmp; mv " + ready + ".tmp " + ready + "\n"
-                       "while [ ! -e " + ready + ".go ]; do sleep 0.05; done\nrm -f " + ready + ".go\n"
+                       "n=0; while [ ! -e " + ready + ".go ] && [ $n -lt 4800 ]; do sleep 0.05; n=$((n+1)); done\nrm -f " + ready + ".go\n"
                        "echo ' => Normal End' >> mnp.ivrs\n");
   fs::permissions(dir / "bin" / "irvanta", fs::perms::owner_all);
   kit::os::set_env("PATH", (dir / "bin").string() + ":" + old_path);

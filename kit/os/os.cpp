@@ -241,8 +241,20 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     close_others(keep, max_fd);
+    // The program waits for the keeper to name it as the holder of the locks
+    // and in the records before it runs: a run refused in its first instant
+    // names the program, not the window that started it.
+    int go_fds[2] = {-1, -1};
+    if (::pipe2(go_fds, O_CLOEXEC) != 0) go_fds[0] = go_fds[1] = -1;
     const pid_t program = ::fork();
     if (program == 0) {
+      if (go_fds[1] >= 0) ::close(go_fds[1]);
+      if (go_fds[0] >= 0) {
+        char c;
+        while (::read(go_fds[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::close(go_fds[0]);
+      }
       struct sigaction dfl {};
       dfl.sa_handler = SIG_DFL;
       sigemptyset(&dfl.sa_mask);
@@ -295,6 +307,8 @@ start_result keeper_start(const std::vector<std::string>& argv, const start_opti
         w = ::pwrite(fd, holder.data(), holder.size(), static_cast<off_t>(k - 5));
       }
     }
+    if (go_fds[0] >= 0) ::close(go_fds[0]);
+    if (go_fds[1] >= 0) ::close(go_fds[1]);  // the program goes on
     tell(tell_fds[1], 'P', 0, program);
     int e = 0;
     ssize_t n = 0;

@@ -608,7 +608,7 @@ TEST(kit_os, programs_started_without_waiting_are_reaped_when_they_end) {
     if (released && pid > 0 && !kit_test::process_lives(pid)) write(d / "go", "");  // ended, a zombie or reaped
     return false;
   };
-  const os::start_result r = os::start({"/bin/sh", "-c", "while [ ! -e go ]; do sleep 0.01; done"}, w);
+  const os::start_result r = os::start({"/bin/sh", "-c", "n=0; while [ ! -e go ] && [ $n -lt 24000 ]; do sleep 0.01; n=$((n+1)); done"}, w);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(released);
   EXPECT_TRUE(kit_test::zombie_children().empty());

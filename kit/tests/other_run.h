@@ -115,7 +115,7 @@ inline std::vector<std::string> stand_in(const other_run::files& written, const 
       "if [ -n \"$lf\" ]; then (trap 'sleep 0.3; printf %s \"$lt\" >> \"$lf\"; exit 0' TERM; sleep 600 & wait) & fi\n"
       "if [ -n \"$tf\" ]; then trap 'printf %s \"$tt\" >> \"$tf\"; exit 143' TERM; fi\n"
       "echo $$ > \"$r.tmp\"; mv \"$r.tmp\" \"$r\"\n"
-      "if [ \"$s\" -ge 0 ]; then while [ ! -e \"$r.go\" ]; do sleep 0.05; done; rm -f \"$r.go\"; exit \"$s\"; fi\n"
+      "if [ \"$s\" -ge 0 ]; then n=0; while [ ! -e \"$r.go\" ] && [ $n -lt 4800 ]; do sleep 0.05; n=$((n+1)); done; rm -f \"$r.go\"; exit \"$s\"; fi\n"
       "sleep 600 & wait\n",
       "stand-in", ready, std::to_string(o.end_status), o.on_term.first, o.on_term.second, o.late.first, o.late.second,
       o.locks_to};

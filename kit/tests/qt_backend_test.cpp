@@ -1518,7 +1518,7 @@ TEST_F(kit_qt, an_outside_run_that_ends_while_the_stop_is_asked_is_a_finished_ru
   t->start(10);
   const fe::run_result r = fe::run_console_program(
       {{"/bin/sh", "-c",
-        "echo $$ > pid; while [ ! -e go ]; do sleep 0.01; done; echo finished listing > job.out"},
+        "echo $$ > pid; n=0; while [ ! -e go ] && [ $n -lt 24000 ]; do sleep 0.01; n=$((n+1)); done; echo finished listing > job.out"},
        dir.path(), 0, "Front end", {dir / "job.out"}});
   EXPECT_EQ(asked, "Stop the running calculation?");
   EXPECT_TRUE(r.started);
