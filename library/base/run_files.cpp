@@ -179,6 +179,7 @@ void run_note_result(const std::string& path, bool remember) {
   // A result the person made read-only is not replaced: the run stops here,
   // before it writes, as at a clash.
   if (protected_file(path)) unit_end_run(run_files_protected_text(path));
+  unit_note_earlier_result(path);
   const file_id id = id_of(path);
   std::string clash;
   {

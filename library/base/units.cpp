@@ -471,20 +471,26 @@ bool is_protected(const std::string& path) {
 
 // A console run names a result it is about to write at file (plain: a file
 // written outside the staged set): what an interrupt before its commit says.
-void note_result_name(const std::string& file, bool plain) {
-  if (console_run.load() == 0) return;
-  // A file this run made itself (a listing opened to see that it can be
-  // written) is no earlier run's when the run names it again.
-  static std::mutex guard;
-  static std::set<std::string> made;
+// A file this run made itself (a listing opened to see that it can be
+// written) is no earlier run's when the run names it again.
+std::mutex made_guard;
+std::set<std::string> made_by_run;
+
+// True when a file stands at file that this run did not make: an earlier
+// run's (noted, so that an interrupt says the earlier files are kept).
+bool note_earlier_file(const std::string& file, bool plain) {
   const std::string key = key_of(file);
   struct stat st {};
   const bool there = ::lstat(file.c_str(), &st) == 0;
-  {
-    std::lock_guard<std::mutex> g(guard);
-    if (there && made.count(key) == 0) earlier_found.store(1);
-    if (plain && !there && made.size() < 4096) made.insert(key);
-  }
+  std::lock_guard<std::mutex> g(made_guard);
+  if (there && made_by_run.count(key) == 0) earlier_found.store(1);
+  if (plain && !there && made_by_run.size() < 4096) made_by_run.insert(key);
+  return there;
+}
+
+void note_result_name(const std::string& file, bool plain) {
+  if (console_run.load() == 0) return;
+  note_earlier_file(file, plain);
   results_named.store(1);
   if (plain) plain_written.store(1);
 }
@@ -1207,6 +1213,10 @@ void unit_end_run(const std::string& text) {
 }
 
 bool unit_run_is_console() { return console_run.load() != 0; }
+
+void unit_note_earlier_result(const std::string& path) {
+  if (console_run.load() != 0 && !path.empty()) note_earlier_file(path, false);
+}
 
 void unit_run_ended(int status) { ended_status.store(status < 0 ? 1 : status); }
 

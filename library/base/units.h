@@ -124,6 +124,11 @@ void unit_results_written(int status);
 void unit_run_ended(int status);
 // True once unit_catch_interrupts was called (a console run).
 bool unit_run_is_console();
+// A console run names a result before it opens it: when an earlier run's
+// file stands there, an interrupt before the commit says that the files of
+// earlier runs are kept (not that nothing was written), whatever work file
+// without an earlier one the run opens first.
+void unit_note_earlier_result(const std::string& path);
 // Ends a console run at once with status 1: the line " => text", every
 // temporary and work file of the run removed, the earlier results as they
 // were. For an input that cannot be read to its end.

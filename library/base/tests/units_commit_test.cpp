@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_files.h"
 #include "base/units.h"
 #include "file_bytes.h"  // slurp, put
 
@@ -1141,6 +1142,18 @@ TEST(units_commit, a_first_run_stopped_says_that_nothing_was_written) {
        [](const std::string& x, const std::string&) {
          if (!unit_open_staged(41, x)) ::_exit(4);
          ::raise(SIGINT);
+         return true;
+       },
+       " => Run interrupted: the files of earlier runs are kept\n"},
+      // The results named first (they have earlier files), then a work file
+      // of no earlier run written before any result is opened.
+      {"earlier results named, a new work file written", true,
+       [](const std::string& x, const std::string& y) {
+         run_note_result(x, false);
+         std::remove(y.c_str());
+         if (!unit_open(41, y, unit_mode::write) || !unit_write_line(41, "work")) ::_exit(4);
+         unit_close(41);
+         ::raise(SIGTERM);
          return true;
        },
        " => Run interrupted: the files of earlier runs are kept\n"},
