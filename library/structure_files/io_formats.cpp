@@ -6,6 +6,7 @@
 #include "structure_files/io_formats_detail.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>  // madvise: the pages of a fresh buffer asked for at once
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "symmetry/symmetry_tables.h"  // the settings of a number
@@ -93,14 +96,37 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
   // The file read whole into a buffer kept from one reading to the next (its
   // pages are asked for once in a process). Not mapped: a file another
   // program cuts short while it is read would end this one.
-  thread_local std::string whole_file;
+  struct file_buffer {
+    std::unique_ptr<char[]> data;  // not cleared: the reading fills it
+    std::size_t size = 0;
+    bool grow(std::size_t want, std::size_t keep) {
+      if (size >= want) return true;
+      std::unique_ptr<char[]> more(new (std::nothrow) char[want]);
+      if (!more) return false;
+      io_formats_detail::prefault(more.get(), want);  // its pages asked for at once
+      if (keep > 0) std::memcpy(more.get(), data.get(), keep);
+      data = std::move(more);
+      size = want;
+      return true;
+    }
+    void release_if_large() {
+      if (size > (std::size_t{16} << 20)) data.reset(), size = 0;
+    }
+  };
+  thread_local file_buffer whole_file;
   struct stat st {};
   std::size_t want = 1 << 16;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) want = static_cast<std::size_t>(st.st_size) + 1;
   std::size_t have = 0;
-  for (;;) {
-    if (whole_file.size() < have + want) whole_file.resize(have + want);
-    const ssize_t got = ::read(fd, whole_file.data() + have, whole_file.size() - have);
+  for (bool room = whole_file.grow(want, 0);; ) {
+    // Full before its end (a file that grew meanwhile, or one of no known
+    // size): twice the room.
+    if (room && have == whole_file.size) room = whole_file.grow(2 * whole_file.size, have);
+    if (!room) {
+      ::close(fd);
+      return false;
+    }
+    const ssize_t got = ::read(fd, whole_file.data.get() + have, whole_file.size - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       ::close(fd);
@@ -108,10 +134,9 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
-    want = 1 << 16;  // a file that grew meanwhile, or one of no known size
   }
   ::close(fd);
-  const std::string_view whole(whole_file.data(), have);
+  const std::string_view whole(whole_file.data.get(), have);
   const std::string_view text = whole.substr(whole.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
   cif_ctrl_z_free = std::memchr(text.data(), 0x1a, text.size()) == nullptr;
   // A byte no text holds (an image, a program): refused by its line, the
@@ -120,7 +145,7 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
   if (const std::size_t bad = first_control_byte(text); bad != std::string_view::npos) {
     control = line_of_offset(text, bad);
     raw.emplace_back(text.substr(0, std::min<std::size_t>(text.size(), 4096)));
-    if (whole_file.capacity() > (std::size_t{16} << 20)) std::string().swap(whole_file);
+    whole_file.release_if_large();
     return true;
   }
   // Split as split_lines splits (LF, CR LF, a lone CR), into an array whose
@@ -143,7 +168,7 @@ bool load_cif_lines(const std::string& name, std::vector<std::string>& raw, std:
     p = e + 1;
   }
   // A large file's buffer is not held for the rest of the program.
-  if (whole_file.capacity() > (std::size_t{16} << 20)) std::string().swap(whole_file);
+  whole_file.release_if_large();
   return true;
 }
 
