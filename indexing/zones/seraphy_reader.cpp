@@ -157,7 +157,7 @@ struct misplaced {
 // two integer fields side by side read as they stand, "11" in columns 33-34
 // is LZERCK 1 and K 1), or into columns that are not read; something in a
 // column the layout leaves blank; and anything past column 80.
-std::optional<misplaced> misplaced_value(std::string_view card, const card_fields& fields) {
+std::optional<misplaced> misplaced_value(std::string_view card, const card_fields& fields, bool tabbed) {
   auto at = [&](int col) { return col >= 1 && col <= static_cast<int>(card.size()) ? card[col - 1] : ' '; };
   auto word = [&](int col) {  // the word holding column col
     int a = col, b = col;
@@ -189,11 +189,13 @@ std::optional<misplaced> misplaced_value(std::string_view card, const card_field
                                  " INTO COLUMNS THAT ARE NOT READ"};
     // A value right-justified in its field before a full next field ("1.54060"
     // in columns 24-30, LINCO 10 in 31-32): each part reads alone as a value
-    // of its field, as the columns take them.
+    // of its field, as the columns take them. Not on a card that holds a tab:
+    // the tab moved what follows it to a column the person did not count, so
+    // a number that reaches over a boundary is one value moved.
     auto reads_as = [](std::string_view t, char kind) {
       return one_number(t) && (kind == 'F' || t.find_first_of(".EeDd") == std::string_view::npos);
     };
-    if (numeric(g) && b == g.last && a >= f.first &&
+    if (!tabbed && numeric(g) && b == g.last && a >= f.first &&
         reads_as(card.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(f.last - a + 1)), f.kind) &&
         reads_as(card.substr(static_cast<std::size_t>(g.first - 1), static_cast<std::size_t>(g.last - g.first + 1)),
                  g.kind))
@@ -240,12 +242,13 @@ void refuse_card(seraphy_state& st, const char* what, const std::vector<std::str
 // card refused and said; none when every value stands inside its field. Such
 // a value is never read as the part of it that falls inside a field.
 std::optional<misplaced> refuse_misplaced(seraphy_state& st, const char* what, const card_fields& fields) {
-  auto m = misplaced_value(st.card_whole, fields);
+  const std::size_t n = static_cast<std::size_t>(st.card_count - 1);
+  const bool tabbed = n < st.card_tabbed.size() && st.card_tabbed[n];
+  auto m = misplaced_value(st.card_whole, fields, tabbed);
   if (!m) return m;
   std::vector<std::string> why{m->what + "."};
   why.emplace_back("EVERY VALUE MUST STAND INSIDE THE COLUMNS OF ITS FIELD.");
-  const std::size_t n = static_cast<std::size_t>(st.card_count - 1);
-  if (n < st.card_tabbed.size() && st.card_tabbed[n])
+  if (tabbed)
     why.emplace_back("THE CARD HOLDS A TAB, WHICH MOVES ON TO THE NEXT COLUMN OF EIGHT: BLANKS IN ITS PLACE KEEP "
                      "THE COLUMNS.");
   refuse_card(st, what, why);

@@ -459,6 +459,15 @@ TEST(seraphy_reader, values_that_fill_their_fields_read_as_they_stand) {
     EXPECT_FLOAT_EQ(f.st->parms.TOLG, 0.08f);
   }
   {
+    // The same columns on a card that held a tab (a value moved there by
+    // it): one value across the two fields, refused with the tab named.
+    fixture f(with_end(problem("P", card_builder().at(71, "  8.0000").at(79, "30").str(), "", lines)));
+    f.st->card_tabbed.assign(f.st->cards.size(), true);
+    f.read();
+    EXPECT_TRUE(contains(f.st->out, "THE VALUE 8.000030 IN COLUMNS 73-80 STANDS ACROSS TOLG")) << f.st->out;
+    EXPECT_TRUE(contains(f.st->out, "THE CARD HOLDS A TAB")) << f.st->out;
+  }
+  {
     // Shifted by three, the value runs past the integer field: refused.
     fixture f(with_end(problem("P", card_builder().at(24, "   1.54060").str(), "", lines)));
     f.read();
