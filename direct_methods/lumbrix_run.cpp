@@ -561,6 +561,9 @@ int lumbrix_run(std::string job) {
     wait_for_enter();
     return 1;
   }
+  // What a killed run left beside the results goes now, whatever becomes of
+  // this run (its input may yet be refused).
+  for (const char* ext : result_ext) unit_clear_leftovers(job + ext);
   // Ctrl-C: the work files, their temporaries and the lock go; the results
   // of an earlier run stay as they are.
   unit_remove_on_interrupt(lock_name);

@@ -1214,6 +1214,10 @@ void unit_end_run(const std::string& text) {
 
 bool unit_run_is_console() { return console_run.load() != 0; }
 
+void unit_clear_leftovers(const std::string& path) {
+  if (!path.empty()) clear_stale(resolve_link(path));
+}
+
 void unit_note_earlier_result(const std::string& path) {
   if (console_run.load() != 0 && !path.empty()) note_earlier_file(path, false);
 }

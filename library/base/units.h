@@ -152,6 +152,11 @@ void unit_remove_on_interrupt(const std::string& path);
 // tells why) when the name is a folder or the folder cannot take the
 // temporary.
 bool unit_keep_earlier(const std::string& path);
+// What runs that have ended left beside the result path (a link followed),
+// removed or put back with a line each, as unit_keep_earlier does first: for
+// a run that takes over from a killed one before it knows that it will write
+// the result.
+void unit_clear_leftovers(const std::string& path);
 // The file to write (or read back) for path: the run's temporary of a result
 // named to unit_keep_earlier, path itself for any other.
 std::string unit_result_name(const std::string& path);

@@ -453,6 +453,26 @@ TEST(units_open, what_a_killed_run_left_is_removed_by_the_next_and_the_names_hol
   for (const std::string& x : {f, kept, old}) std::remove(x.c_str());
 }
 
+// A run that takes over from a killed one clears what it left beside a
+// result by the name alone, before it knows that it will write the result;
+// the result and a person's file beside it stay.
+TEST(units_open, what_a_killed_run_left_beside_a_result_is_cleared_by_its_name) {
+  const std::string f = scratch("cleared");
+  const std::string left = f + ".tmp" + std::to_string(gone_pid()), persons = f + ".tmp";
+  put(f, "earlier\n");
+  put(left, "half\n");
+  put(persons, "a person's copy\n");
+  std::string console;
+  unit_capture_stdout(&console);
+  unit_clear_leftovers(f);
+  unit_capture_stdout(nullptr);
+  EXPECT_EQ(slurp(f), "earlier\n");
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_EQ(slurp(persons), "a person's copy\n");
+  EXPECT_NE(console.find("Removed " + left + ", left by a run that was stopped"), std::string::npos) << console;
+  for (const std::string& x : {f, persons}) std::remove(x.c_str());
+}
+
 // Inputs that are no regular file: refused before they are opened, so that
 // a pipe without a writer does not wait and a device is not read without end.
 TEST(units_open, an_input_that_is_no_regular_file_is_refused_unopened) {
