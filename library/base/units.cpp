@@ -901,8 +901,10 @@ bool unit_open_staged(int unit, const std::string& path) {
       set_fault(path, protected_file);
       return false;
     }
-    note_result_name(dest, false);
+    // Leftovers first: an earlier file a killed run set aside is back at
+    // its name when the name is looked at.
     clear_stale(dest);
+    note_result_name(dest, false);
   }
   const std::string first = k != nullptr ? std::string(k->tmp_new) : mark_of(dest, "tmp");
   std::string tmp = first;
@@ -1254,8 +1256,8 @@ bool unit_keep_earlier(const std::string& path) {
     set_fault(path, protected_file);
     return false;
   }
-  note_result_name(target, false);
   clear_stale(target);
+  note_result_name(target, false);
   // A file at the temporary's name bears this process's number: left by an
   // earlier process that had the same one (numbers come round again).
   struct stat old {};

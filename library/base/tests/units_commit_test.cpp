@@ -1172,4 +1172,35 @@ TEST(units_commit, a_first_run_stopped_says_that_nothing_was_written) {
   }
 }
 
+// An earlier file a killed run had set aside is put back in its place as
+// the next run names its result: that run, stopped before its commit, says
+// the earlier files are kept (there is one again), not that nothing was
+// written.
+TEST(units_commit, a_run_stopped_after_an_earlier_file_was_put_back_says_it_is_kept) {
+  const std::string a = scratch("back_a"), b = scratch("back_b");
+  remove_all(a, b);
+  put_earlier(a, b);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string aside = a + ".keep" + std::to_string(gone);
+  ASSERT_EQ(std::rename(a.c_str(), aside.c_str()), 0);
+  std::remove(b.c_str());
+  const child_end end = console_child(
+      call_hook{},
+      [](const std::string& x, const std::string&) {
+        if (!unit_keep_earlier(x)) ::_exit(4);
+        ::raise(SIGTERM);
+        return true;
+      },
+      a, b);
+  EXPECT_EQ(end.status, 1);
+  EXPECT_NE(end.said.find("set aside as " + aside + " by a run that was stopped"), std::string::npos) << end.said;
+  EXPECT_NE(end.said.find(" => Run interrupted: the files of earlier runs are kept\n"), std::string::npos)
+      << end.said;
+  EXPECT_TRUE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(aside));
+  remove_all(a, b);
+}
+
 }  // namespace
