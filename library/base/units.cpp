@@ -1131,7 +1131,16 @@ bool unit_commit_set(const std::vector<int>& units) {
 unit_fault unit_failure() { return last_fault(); }
 
 void unit_catch_interrupts() {
-  console_run.store(1);
+  // A run's state starts with the run: nothing of what the process (a
+  // parent it was forked from) did before counts for its interrupt line.
+  if (console_run.exchange(1) == 0) {
+    ended_status.store(-1);
+    written_status.store(-1);
+    listing_after.store(0);
+    results_named.store(0);
+    earlier_found.store(0);
+    plain_written.store(0);
+  }
   // The console line by line, into a pipe too: what a run has said is out
   // when it says it, and a closed pipe is found while the run works.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
