@@ -221,6 +221,14 @@ struct pool {
   // to the calling thread alone, with the same results.
   int ensure(int workers) {
     std::lock_guard<std::mutex> g(grow);
+    if (refused || static_cast<int>(threads.size()) >= workers) return static_cast<int>(threads.size());
+    // A worker starts with the ending signals held, as it keeps them: one
+    // sent while it starts is not taken by it while the calling thread goes
+    // on making the run's files (the mask comes back as it was after).
+    sigset_t outside, was;
+    sigemptyset(&outside);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&outside, sig);
+    ::pthread_sigmask(SIG_BLOCK, &outside, &was);
     while (!refused && static_cast<int>(threads.size()) < workers) {
       const int index = static_cast<int>(threads.size()) + 1;
       try {
@@ -230,6 +238,7 @@ struct pool {
         refused = true;
       }
     }
+    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
     return static_cast<int>(threads.size());
   }
   bool refused = false;  // a worker could not be made: the pool grows no more
