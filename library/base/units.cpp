@@ -420,10 +420,6 @@ std::string mark_of(const std::string& target, const char* kind) {
          std::to_string(::getpid());
 }
 
-// The process number a mark beside a result bears (rest: what follows its
-// stem and "."), and whether it is an earlier file set aside; -1 for a name
-// that is no mark of a run: NAME.tmp, NAME.bak, NAME.tmp.new, a mark without
-// a number or of number 0 are the person's.
 // ".new", ".N", ".new.N" (N a whole number): what the run adds to a
 // temporary of its own.
 bool own_temporary_suffix(std::string_view s) {
@@ -435,6 +431,10 @@ bool own_temporary_suffix(std::string_view s) {
   return s.starts_with(".") && number(s.substr(1));
 }
 
+// The process number a mark beside a result bears (rest: what follows its
+// stem and "."), and whether it is an earlier file set aside; -1 for a name
+// that is no mark of a run: NAME.tmp, NAME.bak, NAME.tmp.new, a mark without
+// a number or of number 0 are the person's.
 long mark_process(const std::string& rest, bool& set_aside) {
   set_aside = false;
   for (const char* kind : {"tmp", "back", "keep"}) {
@@ -476,16 +476,15 @@ bool is_protected(const std::string& path) {
 std::mutex made_guard;
 std::set<std::string> made_by_run;
 
-// True when a file stands at file that this run did not make: an earlier
-// run's (noted, so that an interrupt says the earlier files are kept).
-bool note_earlier_file(const std::string& file, bool plain) {
+// A file standing at file that this run did not make is an earlier run's:
+// noted, so that an interrupt says the earlier files are kept.
+void note_earlier_file(const std::string& file, bool plain) {
   const std::string key = key_of(file);
   struct stat st {};
   const bool there = ::lstat(file.c_str(), &st) == 0;
   std::lock_guard<std::mutex> g(made_guard);
   if (there && made_by_run.count(key) == 0) earlier_found.store(1);
   if (plain && !there && made_by_run.size() < 4096) made_by_run.insert(key);
-  return there;
 }
 
 void note_result_name(const std::string& file, bool plain) {
